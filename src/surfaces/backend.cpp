@@ -9,6 +9,7 @@
 #include "korvos/pixel/conversions.h"
 #include "korvos/surfaces/format.h"
 #include "surfaces/library_state.h"
+#include "surfaces/blit_frontend.h"
 #include "surfaces/pending.h"
 #include "surfaces/pixel_bridge.h"
 

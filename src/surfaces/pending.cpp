@@ -2,21 +2,8 @@
 
 namespace korvo {
 
-int32_t MemoryBlit(cSurfaceImplementation*, cSurfaceImplementation*, int32_t, int32_t, int32_t, int32_t, int32_t,
-                   int32_t, int32_t, int32_t, uintptr_t, int32_t) {
-  return 0;
-}
 int32_t MemoryStretch(cSurfaceImplementation*, cSurfaceImplementation*, int32_t, int32_t, int32_t, int32_t, int32_t,
                       int32_t, int32_t, int32_t, int32_t, int32_t, uintptr_t, int32_t) {
-  return 0;
-}
-int32_t MemoryBlitBlend(cSurfaceImplementation*, cSurfaceImplementation*, int32_t, int32_t, int32_t, int32_t,
-                        int32_t, int32_t, int32_t, BlendFunction, uintptr_t) {
-  return 0;
-}
-int32_t MemoryFilterBlit(cSurfaceImplementation*, cSurfaceImplementation*, int32_t, int32_t, int32_t, int32_t,
-                         int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, FilterFunction,
-                         uintptr_t) {
   return 0;
 }
 int32_t MemoryFlip(cSurfaceImplementation*, bool, int32_t, int32_t, int32_t, int32_t) { return 0; }

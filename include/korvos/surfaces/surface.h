@@ -114,6 +114,25 @@ class KORVO_API cGfxSurface {
   int32_t SetDisplayMode(WindowHandle window, int32_t width, int32_t height, int32_t bpp);
   void RestoreDisplayMode(WindowHandle window);
 
+  // Blits; this object is the source. Coordinates are logical, each object's origin applied
+  // to its own. Results: 1 drawn (or nothing to draw), 0 refused or failed.
+  int32_t Blit(cGfxSurface* destination, int32_t dx, int32_t dy, int32_t sx, int32_t sy, int32_t width,
+               int32_t height, int32_t mode, int32_t ink, uintptr_t param, int32_t flags);
+  int32_t BlitAll(cGfxSurface* destination, int32_t dx, int32_t dy, int32_t mode, int32_t ink, uintptr_t param,
+                  int32_t flags);
+  int32_t CopyTo(cGfxSurface* destination);
+  int32_t BlitBlend(cGfxSurface* destination, int32_t dx, int32_t dy, int32_t sx, int32_t sy, int32_t width,
+                    int32_t height, int32_t mode, BlendFunction blend, uintptr_t user);
+  int32_t BlitBlendAll(cGfxSurface* destination, BlendFunction blend, uintptr_t user, int32_t mode);
+  int32_t FilterBlit(cGfxSurface* destination, int32_t dx, int32_t dy, int32_t sx, int32_t sy, int32_t width,
+                     int32_t height, int32_t kernelWidth, int32_t kernelHeight, int32_t anchorX, int32_t anchorY,
+                     FilterFunction filter, uintptr_t user);
+  int32_t BlitEx(cGfxSurface* destination, float x, float y, float scaleX, float scaleY, int32_t sx, int32_t sy,
+                 int32_t width, int32_t height, const Point* hotSpot, float angle, int32_t mode, int32_t ink,
+                 uintptr_t param, int32_t flags);
+  // Pixel coordinates; overlapping rectangles are copied correctly.
+  int32_t MoveRect(int32_t sx, int32_t sy, int32_t dx, int32_t dy, int32_t width, int32_t height);
+
   // Content.
   int32_t IsFullyTransparent();
   int32_t ReplaceColour(RGBColour newColour, RGBColour oldColour);
