@@ -5,6 +5,7 @@
 #include "korvos/pixel/kernels.h"
 #include "pixel/palette_match.h"
 #include "surfaces/pixel_bridge.h"
+#include "surfaces/run_tables.h"
 
 namespace korvo {
 
@@ -73,3 +74,4 @@ int32_t BuildRemapTable(uint8_t* table, const SharedPalette* target, const Share
 }
 
 }  // namespace korvo
+namespace korvo { const PixelKernelTable* GetRunKernelTable(int32_t) { return nullptr; } }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "korvos/surfaces/backend.h"
+#include "korvos/surfaces/format.h"
 
 namespace korvo {
 
@@ -40,6 +41,53 @@ class KORVO_API cAlphaBufferSurface final : public cSurfaceImplementation {
 
  private:
   ~cAlphaBufferSurface() = default;
+};
+
+// A view over a packed device-independent bitmap (information header, colour table or masks,
+// pixel rows). The pixels stay the caller's. Accepted: compression 0 at 8, 16 (taken as 15),
+// 24 and 32 bits; compression 3 at 16 bits with 5-5-5 or 5-6-5 masks and at 32 bits with
+// 8-8-8 masks. Anything else gives an empty view (depth 0).
+class KORVO_API cDIBSurface final : public cSurfaceImplementation {
+ public:
+  // pixels null: they follow the colour table or masks. withPalette: make the palette of
+  // an 8-bit view from the colour table.
+  cDIBSurface(const BitmapInfoHeader* header, uint8_t* pixels, int32_t withPalette);
+  cSurfaceImplementation* Destroy(int32_t flags) override;
+  cSurfaceImplementation* CreateSimilar(int32_t width, int32_t height) override;
+  int32_t SetFormat(int32_t bpp) override;
+
+ private:
+  ~cDIBSurface() = default;
+};
+
+struct AppContext;
+struct ImageEntry;
+
+// A view over an image of an application's bank, in the application's format; the pixels may
+// be run-encoded (then its kernel table is the run table of its depth).
+class KORVO_API cImageSurface final : public cSurfaceImplementation {
+ public:
+  cImageSurface(const AppContext* app, const ImageEntry* image);
+  // A view over caller memory in the application's format: rows as the bank stores them;
+  // alpha (or null) has rows of the width rounded up to 4. Null pixels give an empty view.
+  cImageSurface(const AppContext* app, int32_t width, int32_t height, RGBColour transparent, uint8_t* pixels,
+                uint8_t* alpha);
+  cSurfaceImplementation* Destroy(int32_t flags) override;
+  cSurfaceImplementation* CreateSimilar(int32_t width, int32_t height) override;
+  int32_t SetFormat(int32_t bpp) override;
+  int32_t IsEncoded() override;
+
+  // Shows another image of the bank; depth and palette stay. Nothing for null.
+  void SetImage(const ImageEntry* image);
+  // Reads the same bytes at another depth; the palette (one reference) only for depths <= 8.
+  void SetViewDepth(int32_t bits, SharedPalette* palette);
+
+  int32_t ownsBuffer = 0;
+
+ private:
+  cImageSurface() = default;
+  ~cImageSurface() = default;
+  void ShowImage(const ImageEntry* image);
 };
 
 }  // namespace korvo
