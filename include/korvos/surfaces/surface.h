@@ -103,6 +103,8 @@ class KORVO_API cGfxSurface {
   void AttachAlpha(uint8_t* pointer, int32_t pitch);
   uint8_t* DetachAlpha(int32_t* pitch);
   void SetAlphaFromBuffer(const uint8_t* source, int32_t sourcePitch);
+  // A new surface object viewing the alpha plane as an 8-bit grey surface; null without one.
+  cGfxSurface* GetAlphaSurface();
 
   // Device.
   DCHandle GetDC();
