@@ -111,9 +111,10 @@ std::string TestSurface::Describe() const {
       where << "pixel (" << column / static_cast<size_t>(d.bytesPerPixel) << ", " << y << ") byte "
             << column % static_cast<size_t>(d.bytesPerPixel);
     }
+    where << " of " << actual.Describe() << ": actual 0x" << std::hex << int(actual.bytes()[i]) << ", expected 0x"
+          << int(expected.bytes()[i]);
     auto failure = ::testing::AssertionFailure();
-    failure << "first difference at " << where.str() << " of " << actual.Describe() << ": actual 0x" << std::hex
-            << int(actual.bytes()[i]) << ", expected 0x" << int(expected.bytes()[i]) << std::dec;
+    failure << "first difference at " << where.str();
     const std::string paths = WriteMismatchImages(actual.desc, expected.desc);
     if (!paths.empty()) failure << "; images: " << paths;
     return failure;
