@@ -11,7 +11,7 @@
 #include "surfaces/library_state.h"
 #include "surfaces/blit_frontend.h"
 #include "surfaces/pending.h"
-#include "surfaces/pixel_bridge.h"
+#include "pixel/direct.h"
 
 namespace korvo {
 

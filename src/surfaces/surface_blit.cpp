@@ -58,4 +58,23 @@ int32_t cGfxSurface::MoveRect(int32_t sx, int32_t sy, int32_t dx, int32_t dy, in
   return implementation->MoveRect(sx, sy, dx, dy, w, h);
 }
 
+int32_t cGfxSurface::FillRaw(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t value) {
+  return implementation->FillRaw(x - originX, y - originY, w, h, value);
+}
+int32_t cGfxSurface::FillAllRaw(uint32_t value) {
+  return implementation->FillRaw(0, 0, implementation->width, implementation->height, value);
+}
+int32_t cGfxSurface::FillRect(int32_t x, int32_t y, int32_t w, int32_t h, RGBColour colour) {
+  return implementation->FillRect(x - originX, y - originY, w, h, colour);
+}
+int32_t cGfxSurface::FillRGB(int32_t x, int32_t y, int32_t w, int32_t h, int32_t r, int32_t g, int32_t b) {
+  return FillRect(x, y, w, h, MakeRGB(uint32_t(r), uint32_t(g), uint32_t(b)));
+}
+int32_t cGfxSurface::FillAll(RGBColour colour) {
+  return implementation->FillRect(0, 0, implementation->width, implementation->height, colour);
+}
+int32_t cGfxSurface::FillAllRGB(int32_t r, int32_t g, int32_t b) {
+  return FillAll(MakeRGB(uint32_t(r), uint32_t(g), uint32_t(b)));
+}
+
 }  // namespace korvo

@@ -133,6 +133,14 @@ class KORVO_API cGfxSurface {
   // Pixel coordinates; overlapping rectangles are copied correctly.
   int32_t MoveRect(int32_t sx, int32_t sy, int32_t dx, int32_t dy, int32_t width, int32_t height);
 
+  // Fills (logical coordinates; clipped). 1 when something was filled.
+  int32_t FillRaw(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t value);
+  int32_t FillAllRaw(uint32_t value);
+  int32_t FillRect(int32_t x, int32_t y, int32_t width, int32_t height, RGBColour colour);
+  int32_t FillRGB(int32_t x, int32_t y, int32_t width, int32_t height, int32_t red, int32_t green, int32_t blue);
+  int32_t FillAll(RGBColour colour);
+  int32_t FillAllRGB(int32_t red, int32_t green, int32_t blue);
+
   // Content.
   int32_t IsFullyTransparent();
   int32_t ReplaceColour(RGBColour newColour, RGBColour oldColour);
