@@ -13,7 +13,6 @@ int32_t MemoryRotate(cSurfaceImplementation*, cSurfaceImplementation*, float, in
 }
 int32_t MemoryRotateQuarter(cSurfaceImplementation*, cSurfaceImplementation*, int32_t) { return 0; }
 int32_t MemoryText(cSurfaceImplementation*) { return 0; }
-int32_t MemoryCreateMask(cSurfaceImplementation*, CollisionMask*, int32_t) { return 0; }
 
 }  // namespace korvo
 
