@@ -320,9 +320,9 @@ TEST(CollisionPlanes, HostileMaskHeadersAreRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    test::GuardedBuffer memory(44 + 2);
+    test::GuardedBuffer memory(44 + 4);
     auto* mask = reinterpret_cast<CollisionMask*>(memory.data());
-    std::memset(memory.data(), 0xFF, 46);
+    std::memset(memory.data(), 0xFF, 48);
     mask->dataOffset = c.dataOffset;
     mask->width = c.width;
     mask->height = c.height;

@@ -105,16 +105,18 @@ TEST(CollisionRandom, MaskBuilderMatchesTheReference) {
       s.desc.firstRow = runs.data();
     }
     const int32_t flags = rng.Chance(50) ? MASK_TOP_EDGE : 0;
+    // Blocks end at a guard page, rounded up to the header's 4-byte alignment.
     const size_t size = static_cast<size_t>(CollisionMaskBytes(shape.width, shape.height));
-    GuardedBuffer optimized(size), reference(size);
-    std::memset(optimized.data(), 0xA5, size);
-    std::memset(reference.data(), 0x5A, size);
+    const size_t held = (size + 3) & ~size_t{3};
+    GuardedBuffer optimized(held), reference(held);
+    std::memset(optimized.data(), 0xA5, held);
+    std::memset(reference.data(), 0x5A, held);
     ASSERT_TRUE(collision::BuildMask(s.desc, source, reinterpret_cast<CollisionMask*>(optimized.data()), flags))
-        << s.Describe() << " source " << static_cast<int>(source) << " w " << shape.width << " h " << shape.height
-        << " valid " << collision::RunBlockValid(runs.data(), shape.width, shape.height, runs.size());
+        << s.Describe() << " source " << static_cast<int>(source);
     ASSERT_TRUE(collision::BuildMaskReference(s.desc, source, reinterpret_cast<CollisionMask*>(reference.data()), flags));
     ASSERT_EQ(std::memcmp(optimized.data(), reference.data(), size), 0)
         << s.Describe() << " source " << static_cast<int>(source) << " flags " << flags;
+    for (size_t b = size; b < held; ++b) ASSERT_EQ(optimized.data()[b], 0xA5) << "written past the block";
   }
 }
 
