@@ -196,16 +196,18 @@ TEST(CollisionMask, TopEdgeKeepsTheFirstSixSolidPixelsOfEachColumn) {
 // A run-encoded bank image shown through an image surface view, in a 32-bit application.
 class RunImage {
  public:
-  RunImage(int32_t width, int32_t height, const std::vector<uint8_t>& block) {
+  // With alpha, a zero alpha plane follows the block.
+  RunImage(int32_t width, int32_t height, const std::vector<uint8_t>& block, bool alpha = false) {
     app_.displayMode = DF_32BIT;
-    bytes_.assign(sizeof(ImageEntry) + block.size(), 0);
+    const size_t alphaBytes = alpha ? static_cast<size_t>(AlphaRowBytes(width) * height) : 0;
+    bytes_.assign(sizeof(ImageEntry) + block.size() + alphaBytes, 0);
     auto* e = reinterpret_cast<ImageEntry*>(bytes_.data());
     e->entry.headerSize = sizeof(ImageEntry);
-    e->entry.dataSize = static_cast<uint32_t>(block.size());
+    e->entry.dataSize = static_cast<uint32_t>(block.size() + alphaBytes);
     e->image.width = width;
     e->image.height = height;
     e->image.displayFormat = DF_32BIT;
-    e->image.flags = IMAGE_RUNS;
+    e->image.flags = IMAGE_RUNS | (alpha ? IMAGE_HAS_ALPHA : 0);
     std::memcpy(e->Data(), block.data(), block.size());
     view_ = new cImageSurface(&app_, e);
   }
@@ -238,9 +240,12 @@ std::vector<uint8_t> RunBlock(const std::vector<std::vector<uint8_t>>& counts) {
 }
 
 TEST(CollisionMask, RunEncodedImagesGiveTheirCopyRuns) {
-  {
-    RunImage image(3, 1, RunBlock({{1, 1, 1, 0}}));
+  // The runs decide even where an alpha plane (here all 0) comes with the image.
+  for (bool alpha : {false, true}) {
+    SCOPED_TRACE(alpha);
+    RunImage image(3, 1, RunBlock({{1, 1, 1, 0}}), alpha);
     ASSERT_TRUE(image.view()->IsEncoded());
+    ASSERT_EQ(image.view()->HasAlphaPlane(), alpha);
     std::vector<uint8_t> block(46, 0xEE);
     ASSERT_EQ(image.view()->CreateMask(reinterpret_cast<CollisionMask*>(block.data()), 0), 46);
     EXPECT_EQ(block[44], 0x02);

@@ -72,9 +72,9 @@ KORVO_API int32_t CreateSurfaceMask(cSurfaceImplementation* surface, CollisionMa
 // first. Returns 1, or 0 when the buffer cannot be allocated or the extent is empty or too
 // large (the window then has no planes). Without plane flags nothing is allocated; result 1.
 KORVO_API int32_t CreateCollisionPlanes(WindowContext* window, int32_t marginX, int32_t marginY, int32_t planeFlags);
-// Planes over a rectangle (right and bottom exclusive) widened to the display size; left is
-// rounded to a multiple of 16 away from zero past the next word (-1 -> -16, -16 -> -32,
-// 1 -> 16), right up to a multiple of 16.
+// Planes over a rectangle (right and bottom exclusive) widened to the display size. The left
+// edge becomes a multiple of 16: l rounded up when l >= 0, l - 15 rounded down when l is
+// negative (-1 -> -16, -16 -> -32, 1 -> 16); the right edge is rounded up to one.
 KORVO_API int32_t CreateCollisionPlanesRect(WindowContext* window, int32_t left, int32_t top, int32_t right,
                                             int32_t bottom, int32_t planeFlags);
 KORVO_API void FreeCollisionPlanes(WindowContext* window);
