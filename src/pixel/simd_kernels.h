@@ -98,11 +98,12 @@ inline void KeyRow(uint8_t* dst, const uint8_t* src, size_t n, uint32_t key) {
   for (; i + V::kBytes <= bytes; i += V::kBytes) {
     const typename V::R s = V::Load(src + i);
     const typename V::R m = V::template CmpEq<Bytes>(s, k);
-    if (V::Mask(m) == 0) {
+    const uint32_t mask = V::Mask(m);
+    if (mask == 0) {
       V::Store(dst + i, s);  // no transparent pixel in this register
-    } else {
+    } else if (mask != V::kFullMask) {
       V::Store(dst + i, V::Select(m, V::Load(dst + i), s));
-    }
+    }  // all transparent: the destination is not touched
   }
   if (i < bytes) {
     const size_t t = bytes - V::kBytes;
@@ -232,6 +233,35 @@ void BlitTransparentT(const SurfaceDesc* dst, int32_t dx, int32_t dy, const Surf
     if constexpr (D::kBytes == 3) KeyRow24(out, in, static_cast<size_t>(width), key);
     else KeyRow<V, D::kBytes>(out, in, static_cast<size_t>(width), key);
   }
+}
+
+// Copies n bytes with whole registers, the last one overlapping what was already copied.
+template <class V>
+inline void CopyRow(uint8_t* out, const uint8_t* in, size_t n) {
+  if (n < V::kBytes) {
+    std::memcpy(out, in, n);
+    return;
+  }
+  size_t i = 0;
+  for (; i + 4 * V::kBytes <= n; i += 4 * V::kBytes) {
+    const typename V::R a = V::Load(in + i), b = V::Load(in + i + V::kBytes), c = V::Load(in + i + 2 * V::kBytes),
+                        d = V::Load(in + i + 3 * V::kBytes);
+    V::Store(out + i, a);
+    V::Store(out + i + V::kBytes, b);
+    V::Store(out + i + 2 * V::kBytes, c);
+    V::Store(out + i + 3 * V::kBytes, d);
+  }
+  for (; i + V::kBytes <= n; i += V::kBytes) V::Store(out + i, V::Load(in + i));
+  if (i < n) V::Store(out + n - V::kBytes, V::Load(in + n - V::kBytes));
+}
+
+template <class V>
+void BlitOpaqueRegisters(const SurfaceDesc* dst, int32_t dx, int32_t dy, const SurfaceDesc* src, int32_t sx,
+                         int32_t sy, int32_t width, int32_t height) {
+  const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(src->bytesPerPixel);
+  uint8_t* out = dst->PixelAddress(dx, dy);
+  const uint8_t* in = src->PixelAddress(sx, sy);
+  for (int32_t j = 0; j < height; ++j, out += dst->pitch, in += src->pitch) CopyRow<V>(out, in, bytes);
 }
 
 // One routine for every depth: rows are copied as bytes.

@@ -45,15 +45,13 @@ template <class T>
 void WideRow32To16(uint8_t* out, const uint8_t* in, size_t n, ConvertContext& c) {
   constexpr bool k15 = T::kClass == 1;
   const __m256i mr = _mm256_set1_epi32(k15 ? 0x7C00 : 0xF800), mg = _mm256_set1_epi32(k15 ? 0x03E0 : 0x07E0),
-                mb = _mm256_set1_epi32(0x1F), rgb = _mm256_set1_epi32(0xFFFFFF), one = _mm256_set1_epi32(1),
-                zero = _mm256_setzero_si256();
+                mb = _mm256_set1_epi32(0x1F), rgb = _mm256_set1_epi32(0xFFFFFF), one = _mm256_set1_epi32(1);
   auto eight = [&](__m256i p) {
     __m256i v = _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(p, k15 ? 9 : 8), mr),
                                                 _mm256_and_si256(_mm256_srli_epi32(p, k15 ? 6 : 5), mg)),
                                 _mm256_and_si256(_mm256_srli_epi32(p, 3), mb));
-    const __m256i black = _mm256_cmpeq_epi32(_mm256_and_si256(p, rgb), zero);
-    const __m256i packedZero = _mm256_cmpeq_epi32(v, zero);
-    return _mm256_or_si256(v, _mm256_and_si256(_mm256_andnot_si256(black, packedZero), one));
+    // Zero rule: max(v, min(colour, 1)) is v, or 1 for a visible colour that packed to 0.
+    return _mm256_max_epu32(v, _mm256_min_epu32(_mm256_and_si256(p, rgb), one));
   };
   size_t i = 0;
   for (; i + 16 <= n; i += 16) {
@@ -109,12 +107,27 @@ void WideRow24To32(uint8_t* out, const uint8_t* in, size_t n, ConvertContext& c)
   for (; i < n; ++i) PixelIO<4>::Store(out + 4 * i, ConvertPixel<Depth24, Depth32>(c, PixelIO<3>::Load(in + 3 * i)));
 }
 
+// 8 -> 32 through the palette table, eight pixels per gather.
+void WideRowIndexTo32(uint8_t* out, const uint8_t* in, size_t n, ConvertContext& c) {
+  const int* lut = reinterpret_cast<const int*>(c.lut);
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i idx = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    const __m256i a = _mm256_i32gather_epi32(lut, _mm256_cvtepu8_epi32(idx), 4);
+    const __m256i b = _mm256_i32gather_epi32(lut, _mm256_cvtepu8_epi32(_mm_srli_si128(idx, 8)), 4);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i), a);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i + 32), b);
+  }
+  for (; i < n; ++i) PixelIO<4>::Store(out + 4 * i, c.lut[in[i]]);
+}
+
 }  // namespace
 
 void InstallWide(PixelKernelTable* tables, DirectRoutines* sets) {
   InstallSimd<Avx2>(tables, sets);
+  for (int i = 0; i < 5; ++i) tables[i].BlitOpaque = BlitOpaqueRegisters<Avx2>;
   static const RowFn rows[5][5] = {
-      {nullptr, nullptr, nullptr, nullptr, nullptr},
+      {nullptr, nullptr, nullptr, nullptr, WideRowIndexTo32},
       {nullptr, nullptr, nullptr, nullptr, WideRow16To32<Depth15>},
       {nullptr, nullptr, nullptr, nullptr, WideRow16To32<Depth16>},
       {nullptr, nullptr, nullptr, nullptr, WideRow24To32},

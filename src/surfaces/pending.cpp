@@ -6,8 +6,6 @@ int32_t MemoryStretch(cSurfaceImplementation*, cSurfaceImplementation*, int32_t,
                       int32_t, int32_t, int32_t, int32_t, int32_t, uintptr_t, int32_t) {
   return 0;
 }
-int32_t MemoryFlip(cSurfaceImplementation*, bool, int32_t, int32_t, int32_t, int32_t) { return 0; }
-int32_t MemoryContentBounds(cSurfaceImplementation*, Rect*) { return 0; }
 int32_t MemoryRotate(cSurfaceImplementation*, cSurfaceImplementation*, float, int32_t, RGBColour, int32_t) {
   return 0;
 }

@@ -11,9 +11,6 @@ int32_t MemoryStretch(cSurfaceImplementation* source, cSurfaceImplementation* de
                       int32_t mode, int32_t ink, uintptr_t param, int32_t flags);
 
 
-int32_t MemoryFlip(cSurfaceImplementation* surface, bool vertical, int32_t x, int32_t y, int32_t width,
-                   int32_t height);
-int32_t MemoryContentBounds(cSurfaceImplementation* surface, Rect* bounds);
 int32_t MemoryRotate(cSurfaceImplementation* source, cSurfaceImplementation* destination, float angle,
                      int32_t smooth, RGBColour background, int32_t transparency);
 int32_t MemoryRotateQuarter(cSurfaceImplementation* source, cSurfaceImplementation* destination,

@@ -77,4 +77,18 @@ int32_t cGfxSurface::FillAllRGB(int32_t r, int32_t g, int32_t b) {
   return FillAll(MakeRGB(uint32_t(r), uint32_t(g), uint32_t(b)));
 }
 
+int32_t cGfxSurface::FlipHorizontal(int32_t x, int32_t y, int32_t w, int32_t h) {
+  return implementation->FlipHorizontal(x - originX, y - originY, w, h);
+}
+int32_t cGfxSurface::FlipHorizontalAll() {
+  return implementation->FlipHorizontal(0, 0, implementation->width, implementation->height);
+}
+int32_t cGfxSurface::FlipVertical(int32_t x, int32_t y, int32_t w, int32_t h) {
+  return implementation->FlipVertical(x - originX, y - originY, w, h);
+}
+int32_t cGfxSurface::FlipVerticalAll() {
+  return implementation->FlipVertical(0, 0, implementation->width, implementation->height);
+}
+int32_t cGfxSurface::GetContentBounds(Rect* bounds) { return implementation->GetContentBounds(bounds); }
+
 }  // namespace korvo

@@ -172,3 +172,52 @@ TEST(SurfacePixels, PaletteRemapKeepsColours) {
 
 }  // namespace
 }  // namespace korvo
+
+namespace korvo {
+namespace {
+
+TEST(SurfaceFlips, MirrorAndTurnWithTheAlphaPlane) {
+  cGfxSurface s;
+  cGfxSurface* p = nullptr;
+  GetPrototype(&p, 24, ST_MEMORY, DK_NONE);
+  ASSERT_NE(s.Create(3, 2, p), nullptr);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) s.SetPixelFast(x, y, MakeRGB(x, y, 1));
+  s.CreateAlpha();
+  s.GetAlphaBits()[0] = 9;
+  ASSERT_EQ(s.FlipHorizontalAll(), 1);
+  EXPECT_EQ(s.GetPixelFast(0, 0), MakeRGB(2, 0, 1));
+  EXPECT_EQ(s.GetPixelFast(1, 1), MakeRGB(1, 1, 1));
+  EXPECT_EQ(s.GetAlphaBits()[2], 9);
+  ASSERT_EQ(s.FlipVerticalAll(), 1);
+  EXPECT_EQ(s.GetPixelFast(0, 0), MakeRGB(2, 1, 1));
+  EXPECT_EQ(s.GetAlphaBits()[s.GetAlphaPitch() + 2], 9);
+  EXPECT_EQ(s.FlipHorizontal(5, 0, 2, 2), 0);  // wholly outside
+  EXPECT_EQ(s.FlipHorizontal(2, 0, 5, 2), 1);  // one column after clipping: nothing to do
+}
+
+TEST(SurfaceFlips, ContentBounds) {
+  cGfxSurface s;
+  cGfxSurface* p = nullptr;
+  GetPrototype(&p, 32, ST_MEMORY, DK_NONE);
+  ASSERT_NE(s.Create(4, 4, p), nullptr);
+  s.FillAll(0);
+  s.SetTransparent(0);
+  s.SetPixelFast(2, 1, 0x00FFFFFF);
+  Rect r{};
+  ASSERT_EQ(s.GetContentBounds(&r), 1);
+  EXPECT_EQ(r.left, 2);
+  EXPECT_EQ(r.top, 1);
+  EXPECT_EQ(r.right, 3);
+  EXPECT_EQ(r.bottom, 2);
+  s.CreateAlpha();  // all zero: nothing visible
+  ASSERT_EQ(s.GetContentBounds(&r), 1);
+  EXPECT_EQ(r.left, 3);
+  EXPECT_EQ(r.right, 1);
+  cGfxSurface tiny;
+  ASSERT_NE(tiny.Create(2, 2, p), nullptr);
+  EXPECT_EQ(tiny.GetContentBounds(&r), 0);
+}
+
+}  // namespace
+}  // namespace korvo

@@ -141,6 +141,13 @@ class KORVO_API cGfxSurface {
   int32_t FillAll(RGBColour colour);
   int32_t FillAllRGB(int32_t red, int32_t green, int32_t blue);
 
+  // Flips in place (logical coordinates) and content bounds (pixel coordinates).
+  int32_t FlipHorizontal(int32_t x, int32_t y, int32_t width, int32_t height);
+  int32_t FlipHorizontalAll();
+  int32_t FlipVertical(int32_t x, int32_t y, int32_t width, int32_t height);
+  int32_t FlipVerticalAll();
+  int32_t GetContentBounds(Rect* bounds);
+
   // Content.
   int32_t IsFullyTransparent();
   int32_t ReplaceColour(RGBColour newColour, RGBColour oldColour);
