@@ -34,3 +34,11 @@ bool BuildMaskReference(const SurfaceDesc& d, MaskSource source, CollisionMask* 
 void KeepTopEdge(uint8_t* rows, int32_t lineBytes, int32_t width, int32_t height);
 
 }  // namespace korvo::collision
+
+namespace korvo {
+
+// The collision-mask operation of memory backends (backend slot 74): the size in bytes the
+// mask needs; with a mask, fills it. 0 when the surface cannot be locked or has no usable pixels.
+int32_t MemoryCreateMask(cSurfaceImplementation* surface, CollisionMask* mask, int32_t flags);
+
+}  // namespace korvo

@@ -11,7 +11,6 @@
 #include "display/collision_build.h"
 #include "korvos/display/collision.h"
 #include "korvos/surfaces/format.h"
-#include "surfaces/pending.h"
 
 namespace korvo {
 

@@ -10,6 +10,7 @@
 #include "korvos/surfaces/format.h"
 #include "surfaces/library_state.h"
 #include "surfaces/blit_frontend.h"
+#include "display/collision_build.h"
 #include "surfaces/flips.h"
 #include "surfaces/pending.h"
 #include "pixel/direct.h"

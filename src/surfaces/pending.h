@@ -16,6 +16,5 @@ int32_t MemoryRotate(cSurfaceImplementation* source, cSurfaceImplementation* des
 int32_t MemoryRotateQuarter(cSurfaceImplementation* source, cSurfaceImplementation* destination,
                             int32_t direction);
 int32_t MemoryText(cSurfaceImplementation* surface);
-int32_t MemoryCreateMask(cSurfaceImplementation* surface, CollisionMask* mask, int32_t flags);
 
 }  // namespace korvo
