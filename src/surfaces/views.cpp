@@ -158,6 +158,14 @@ void cImageSurface::ShowImage(const ImageEntry* image) {
   // The entry must hold what its header claims; otherwise the view stays empty.
   if (ih.width <= 0 || ih.height <= 0 || rowBytes == 0 || rowBytes > INT32_MAX) return;
   if (pixelBytes > dataSize || ((ih.flags & IMAGE_HAS_ALPHA) && pixelBytes + alphaBytes > dataSize)) return;
+  if (encoded) {
+    // A run block starts with its own total size, which must fit in what the entry holds.
+    const int64_t room = dataSize - ((ih.flags & IMAGE_HAS_ALPHA) ? alphaBytes : 0);
+    if (room < 4) return;
+    uint32_t blockSize;
+    std::memcpy(&blockSize, image->Data(), sizeof blockSize);
+    if (blockSize < 4 || blockSize > room) return;
+  }
   width = ih.width;
   height = ih.height;
   clipRight = width;
