@@ -1,5 +1,6 @@
 #include "korvos/surfaces/format.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 
