@@ -28,7 +28,7 @@ uint32_t Swap32(uint32_t v) {
 // ---- CInputFile: what every input stream inherits --------------------------------------
 
 CInputFile* CInputFile::Destroy(int32_t flags) {
-  this->~CInputFile();
+  this->CInputFile::~CInputFile();
   if (flags & 1) ::operator delete(this);
   return this;
 }
@@ -110,13 +110,28 @@ void* CInputFile::GetBlock(uint32_t size) {
   // A size beyond what the stream can still give is refused before anything is allocated.
   int64_t length = GetLength();
   if (length > 0 && static_cast<int64_t>(size) > length - GetPosition()) return nullptr;
-  void* block = malloc(size);
+  // When the stream cannot tell how much is left, memory grows only as the bytes arrive, so a
+  // damaged size costs no more than the data that is really there.
+  constexpr uint32_t kStep = 1u << 20;
+  uint32_t allocated = length > 0 || size <= kStep ? size : kStep;
+  auto* block = static_cast<uint8_t*>(malloc(allocated));
   if (block == nullptr) return nullptr;
-  if (ReadExact(block, size) != KS_OK) {
-    free(block);
-    return nullptr;
+  uint32_t done = 0;
+  for (;;) {
+    if (ReadExact(block + done, allocated - done) != KS_OK) {
+      free(block);
+      return nullptr;
+    }
+    done = allocated;
+    if (done == size) return block;
+    allocated = size - done > done ? done * 2 : size;
+    auto* grown = static_cast<uint8_t*>(realloc(block, allocated));
+    if (grown == nullptr) {
+      free(block);
+      return nullptr;
+    }
+    block = grown;
   }
-  return block;
 }
 
 void CInputFile::FreeBlock(void* block) { free(block); }
@@ -139,7 +154,7 @@ CInputBufFile::~CInputBufFile() {
 }
 
 CInputFile* CInputBufFile::Destroy(int32_t flags) {
-  this->~CInputBufFile();
+  this->CInputBufFile::~CInputBufFile();
   if (flags & 1) ::operator delete(this);
   return this;
 }
@@ -374,7 +389,7 @@ CInputMemFile::CInputMemFile() : base(nullptr), cur(nullptr), pos(0), remaining(
 CInputMemFile::~CInputMemFile() { ReleaseMemory(); }
 
 CInputFile* CInputMemFile::Destroy(int32_t flags) {
-  this->~CInputMemFile();
+  this->CInputMemFile::~CInputMemFile();
   if (flags & 1) ::operator delete(this);
   return this;
 }

@@ -16,7 +16,7 @@ int64_t Clamp(int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : v > hi ?
 // ---- COutputFile -----------------------------------------------------------------------
 
 COutputFile* COutputFile::Destroy(int32_t flags) {
-  this->~COutputFile();
+  this->COutputFile::~COutputFile();
   if (flags & 1) ::operator delete(this);
   return this;
 }
@@ -59,7 +59,7 @@ COutputBufFile::COutputBufFile()
 COutputBufFile::~COutputBufFile() { Release(); }
 
 COutputFile* COutputBufFile::Destroy(int32_t flags) {
-  this->~COutputBufFile();
+  this->COutputBufFile::~COutputBufFile();
   if (flags & 1) ::operator delete(this);
   return this;
 }
@@ -225,7 +225,7 @@ COutputMemFile::COutputMemFile()
 COutputMemFile::~COutputMemFile() { Release(); }
 
 COutputFile* COutputMemFile::Destroy(int32_t flags) {
-  this->~COutputMemFile();
+  this->COutputMemFile::~COutputMemFile();
   if (flags & 1) ::operator delete(this);
   return this;
 }
