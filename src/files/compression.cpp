@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <typeinfo>
+
 #include "korvos/files/memory.h"
 
 namespace korvo {
@@ -72,8 +74,37 @@ int32_t Deflate(COutputFile* destination, CInputFile* source, int32_t length, z_
   }
 }
 
+// Where one inflate call writes: straight into a plain memory destination that has room
+// (the batch is then committed in place, which spares a copy of all the output), otherwise
+// into the output buffer, whose bytes then go through the destination's Write.
+struct OutputBatch {
+  uint8_t* at;
+  uint32_t room;
+  bool direct;
+};
+
+OutputBatch NextOutput(COutputMemFile* memory, Buffers& buffers) {
+  if (memory != nullptr) {
+    int64_t free = static_cast<int64_t>(memory->capacity) - (memory->cur - memory->base);
+    if (free > 0) return {memory->cur, free < kInflateOutput ? static_cast<uint32_t>(free) : kInflateOutput, true};
+  }
+  return {buffers.out, kInflateOutput, false};
+}
+
+int32_t Commit(COutputFile* destination, COutputMemFile* memory, const OutputBatch& batch, uint32_t produced) {
+  if (produced == 0) return KS_OK;
+  if (!batch.direct) return destination->Write(batch.at, produced);
+  memory->cur += produced;
+  int32_t end = static_cast<int32_t>(memory->cur - memory->base);
+  if (end > memory->length) memory->length = end;
+  return KS_OK;
+}
+
 int32_t Inflate(COutputFile* destination, CInputFile* source, int32_t compressedLength, z_stream& zs,
                 Buffers& buffers) {
+  // Only the library's own memory stream is written in place: a class derived from it may
+  // rely on its Write being called.
+  COutputMemFile* memory = typeid(*destination) == typeid(COutputMemFile) ? static_cast<COutputMemFile*>(destination) : nullptr;
   int64_t remaining = compressedLength == -1 ? source->GetLength() : compressedLength;
   for (;;) {
     if (zs.avail_in == 0) {
@@ -83,28 +114,25 @@ int32_t Inflate(COutputFile* destination, CInputFile* source, int32_t compressed
         break;
       }
     }
-    zs.next_out = buffers.out;
-    zs.avail_out = kInflateOutput;
+    OutputBatch batch = NextOutput(memory, buffers);
+    zs.next_out = batch.at;
+    zs.avail_out = batch.room;
     int r = inflate(&zs, Z_NO_FLUSH);
     if (r != Z_OK && r != Z_STREAM_END) return KS_NO_BUFFER;
-    uint32_t produced = kInflateOutput - zs.avail_out;
-    if (produced > 0) {
-      int32_t status = destination->Write(buffers.out, produced);
-      if (status != KS_OK) return status;
-    }
+    int32_t status = Commit(destination, memory, batch, batch.room - zs.avail_out);
+    if (status != KS_OK) return status;
     if (r == Z_STREAM_END) return KS_OK;
   }
   // The input is used up: drain what inflate still holds. A stream that does not reach its
   // end here was cut short, which is a compression error, not a success.
   for (;;) {
-    zs.next_out = buffers.out;
-    zs.avail_out = kInflateOutput;
+    OutputBatch batch = NextOutput(memory, buffers);
+    zs.next_out = batch.at;
+    zs.avail_out = batch.room;
     int r = inflate(&zs, Z_NO_FLUSH);
-    uint32_t produced = kInflateOutput - zs.avail_out;
-    if (produced > 0) {
-      int32_t status = destination->Write(buffers.out, produced);
-      if (status != KS_OK) return status;
-    }
+    uint32_t produced = batch.room - zs.avail_out;
+    int32_t status = Commit(destination, memory, batch, produced);
+    if (status != KS_OK) return status;
     if (r == Z_STREAM_END) return KS_OK;
     if ((r != Z_OK && r != Z_BUF_ERROR) || produced == 0) return KS_NO_BUFFER;
   }

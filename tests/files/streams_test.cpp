@@ -567,3 +567,27 @@ TEST_F(FileStreams, WriteFailuresReportDiskFullOrWriteError) {
 
 }  // namespace
 }  // namespace korvo
+
+namespace korvo {
+namespace {
+
+TEST_F(FileStreams, BlocksOfAnUnboundedStreamGrowWithTheData) {
+  std::string data = Pattern(3 << 20);
+  std::string path = folder.Write("big", data);
+  FileHandle h = FileOpen(path.c_str(), 0);
+  ASSERT_NE(h, -1);
+  CInputBufFile in;
+  ASSERT_EQ(in.AttachRange(h, 0, 0), KS_OK);  // no window: the stream cannot tell its length
+  auto* block = static_cast<char*>(in.GetBlock(3 << 20));
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(std::memcmp(block, data.data(), data.size()), 0);
+  in.FreeBlock(block);
+  // A size far beyond the data fails once the data runs out, without claiming the memory.
+  ASSERT_EQ(in.Seek(0, 0), 0);
+  EXPECT_EQ(in.GetBlock(0xFFFFFF00u), nullptr);
+  in.Detach();
+  FileClose(h);
+}
+
+}  // namespace
+}  // namespace korvo
