@@ -73,12 +73,14 @@ int32_t CInputFile::ReadLongBE(int32_t* value) { return ReadDwordBE(reinterpret_
 int32_t CInputFile::ReadWords(uint16_t* values, uint32_t count) {
   // Counts whose byte size does not fit a 32-bit length can never be satisfied.
   if (count > UINT32_MAX / 2) return KS_END_OF_FILE;
-  return Read(values, count * 2, nullptr);
+  uint32_t transferred = 0;  // derived streams may not accept a null count
+  return Read(values, count * 2, &transferred);
 }
 
 int32_t CInputFile::ReadDwords(uint32_t* values, uint32_t count) {
   if (count > UINT32_MAX / 4) return KS_END_OF_FILE;
-  return Read(values, count * 4, nullptr);
+  uint32_t transferred = 0;
+  return Read(values, count * 4, &transferred);
 }
 
 int32_t CInputFile::ReadLongs(int32_t* values, uint32_t count) {

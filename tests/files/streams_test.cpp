@@ -548,6 +548,11 @@ TEST_F(FileStreams, WriteFailuresReportDiskFullOrWriteError) {
     COutputBufFile out;
     ASSERT_EQ(out.Attach(full, 16), KS_OK);
     ASSERT_EQ(out.Write("abc", 3), KS_OK);  // buffered
+    // A seek back must write the pending bytes first; when that fails the stream stays as it
+    // was instead of dropping them.
+    EXPECT_EQ(out.Seek(0, 0), -1);
+    EXPECT_EQ(out.buffered, 1);
+    EXPECT_EQ(out.pending, 3u);
     EXPECT_EQ(out.Flush(), KS_DISK_FULL);
     std::string big(100, 'x');
     EXPECT_EQ(out.Write(big.data(), 100), KS_DISK_FULL);
