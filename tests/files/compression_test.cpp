@@ -252,3 +252,31 @@ TEST_F(CompressionFiles, WriteFailuresReachTheCaller) {
 
 }  // namespace
 }  // namespace korvo
+
+namespace korvo {
+namespace {
+
+// A memory destination derived by a host: it must see every byte through its Write.
+class CountingOutput : public COutputMemFile {
+ public:
+  int32_t Write(const void* buffer, uint32_t size) override {
+    written += size;
+    return COutputMemFile::Write(buffer, size);
+  }
+  uint64_t written = 0;
+};
+
+TEST(Compression, DerivedDestinationsGetEveryByteThroughWrite) {
+  std::string data = MixedData(50000, 9);
+  std::string packed = ZlibCompress(data, 6);
+  CInputMemFile in;
+  in.OpenMemory(packed.data(), static_cast<uint32_t>(packed.size()));
+  CountingOutput out;
+  ASSERT_EQ(out.Create(1 << 20), KS_OK);  // room enough that a plain stream is written in place
+  ASSERT_EQ(DecompressStream(&out, &in, -1), KS_OK);
+  EXPECT_EQ(out.written, data.size());
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(out.base), static_cast<size_t>(out.GetLength())), data);
+}
+
+}  // namespace
+}  // namespace korvo
