@@ -1,5 +1,6 @@
 // DecompressStream from random bytes into a fixed buffer and into a growable one: a clear
-// status, never a write past the fixed buffer, and both agree on what they produced.
+// status, never a write past the fixed buffer, and both agree on the status and on what a
+// success produced.
 #include <cstring>
 #include <vector>
 
@@ -29,8 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     COutputMemFile grown;
     int32_t second = DecompressStream(&grown, &again, static_cast<int32_t>(size));
     KORVO_FUZZ_CHECK(second == status);
-    KORVO_FUZZ_CHECK(grown.GetLength() == bounded.GetLength());
-    KORVO_FUZZ_CHECK(grown.GetLength() == 0 || std::memcmp(grown.base, fixed.data(), grown.GetLength()) == 0);
+    // After an error the partial output depends on where the batches fell; a success must
+    // give the same bytes.
+    if (status == KS_OK) {
+      KORVO_FUZZ_CHECK(grown.GetLength() == bounded.GetLength());
+      KORVO_FUZZ_CHECK(grown.GetLength() == 0 || std::memcmp(grown.base, fixed.data(), grown.GetLength()) == 0);
+    }
   }
   return 0;
 }
