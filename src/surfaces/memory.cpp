@@ -1,12 +1,12 @@
 #include "korvos/surfaces/memory.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
 
+#include "korvos/errors.h"
+#include "korvos/files/file_handles.h"
+#include "korvos/files/memory.h"
 #include "korvos/surfaces/format.h"
 #include "surfaces/library_state.h"
 
@@ -17,34 +17,16 @@ uint8_t* AlignUp8(uint8_t* p) {
   return reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(p) + 7) & ~uintptr_t{7});
 }
 
-// stride * height + slack as a size, or 0 when it would not fit.
-size_t BufferSize(int32_t stride, int32_t height, size_t slack) {
+// stride * height + slack as a block size, or 0 when it would not fit one.
+uint32_t BufferSize(int32_t stride, int32_t height, uint32_t slack) {
   if (stride <= 0 || height <= 0) return 0;
   const uint64_t size = uint64_t(stride) * uint64_t(height) + slack;
-  return size > (uint64_t{1} << 40) ? 0 : static_cast<size_t>(size);
+  return size > UINT32_MAX ? 0 : static_cast<uint32_t>(size);
 }
 
-// The whole of count bytes, or false.
-bool ReadAll(FileHandle file, uint8_t* data, size_t count) {
-  while (count > 0) {
-    ssize_t n = ::read(static_cast<int>(file), data, count);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    count -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-bool WriteAll(FileHandle file, const uint8_t* data, size_t count) {
-  while (count > 0) {
-    ssize_t n = ::write(static_cast<int>(file), data, count);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    count -= static_cast<size_t>(n);
-  }
-  return true;
+uint8_t* NewBuffer(uint32_t size) {
+  uint8_t* block = nullptr;
+  return MemAlloc(size, &block) ? block : nullptr;
 }
 
 }  // namespace
@@ -74,7 +56,7 @@ void InitFromPrototype(cSurfaceImplementation* b, const cSurfaceImplementation* 
 // cBufferSurface
 
 cSurfaceImplementation* cBufferSurface::Destroy(int32_t destroyFlags) {
-  std::free(buffer);
+  MemFreeBlock(buffer);
   buffer = firstRow = nullptr;
   BaseCleanup();
   if (destroyFlags & 1) delete this;
@@ -84,12 +66,12 @@ cSurfaceImplementation* cBufferSurface::Destroy(int32_t destroyFlags) {
 cSurfaceImplementation* cBufferSurface::CreateSimilar(int32_t w, int32_t h) {
   if (w <= 0 || h <= 0 || depth == 0) return nullptr;
   const int32_t stride = DibRowBytes(w, depth);
-  const size_t size = BufferSize(stride, h, 7);
+  const uint32_t size = BufferSize(stride, h, 7);
   if (size == 0) return nullptr;
   auto* surface = new (std::nothrow) cBufferSurface();
   if (surface == nullptr) return nullptr;
   InitFromPrototype(surface, this, w, h, stride);
-  surface->buffer = static_cast<uint8_t*>(std::malloc(size));
+  surface->buffer = NewBuffer(size);
   if (surface->buffer == nullptr) {
     surface->Destroy(1);
     return nullptr;
@@ -102,9 +84,9 @@ cSurfaceImplementation* cBufferSurface::CreateSimilar(int32_t w, int32_t h) {
 int32_t cBufferSurface::Allocate(int32_t w, int32_t h) {
   if (w <= 0 || h <= 0 || depth == 0) return 0;
   const int32_t rowBytes = DibRowBytes(w, depth);
-  const size_t size = BufferSize(rowBytes, h, 7);
+  const uint32_t size = BufferSize(rowBytes, h, 7);
   if (size == 0) return 0;
-  auto* fresh = static_cast<uint8_t*>(std::malloc(size));
+  auto* fresh = NewBuffer(size);
   if (fresh == nullptr) return 0;
   stride = rowBytes;
   pitch = bottomUp ? -rowBytes : rowBytes;
@@ -113,7 +95,7 @@ int32_t cBufferSurface::Allocate(int32_t w, int32_t h) {
   clipLeft = clipTop = 0;
   clipRight = w;
   clipBottom = h;
-  std::free(buffer);
+  MemFreeBlock(buffer);
   buffer = fresh;
   firstRow = AlignUp8(buffer);
   if (bottomUp) firstRow += static_cast<ptrdiff_t>(h - 1) * rowBytes;
@@ -122,13 +104,15 @@ int32_t cBufferSurface::Allocate(int32_t w, int32_t h) {
 }
 
 int32_t cBufferSurface::ReadPixels(FileHandle file) {
-  if (firstRow == nullptr || bottomUp) return 0;
-  return ReadAll(file, firstRow, static_cast<size_t>(stride) * height) ? 1 : 0;
+  const uint32_t size = BufferSize(stride, height, 0);
+  if (firstRow == nullptr || bottomUp || size == 0) return 0;
+  return FileRead(file, firstRow, size) == KS_OK ? 1 : 0;
 }
 
 int32_t cBufferSurface::WritePixels(FileHandle file) {
-  if (firstRow == nullptr || bottomUp) return 0;
-  return WriteAll(file, firstRow, static_cast<size_t>(stride) * height) ? 1 : 0;
+  const uint32_t size = BufferSize(stride, height, 0);
+  if (firstRow == nullptr || bottomUp || size == 0) return 0;
+  return FileWrite(file, firstRow, size) == KS_OK ? 1 : 0;
 }
 
 // cAlphaBufferSurface
@@ -147,7 +131,7 @@ cAlphaBufferSurface::cAlphaBufferSurface(uint8_t* pixels, int32_t w, int32_t h, 
 }
 
 cSurfaceImplementation* cAlphaBufferSurface::Destroy(int32_t destroyFlags) {
-  if (ownsBuffer) std::free(buffer);
+  if (ownsBuffer) MemFreeBlock(buffer);
   buffer = firstRow = nullptr;
   ownsBuffer = 0;
   BaseCleanup();
@@ -158,12 +142,12 @@ cSurfaceImplementation* cAlphaBufferSurface::Destroy(int32_t destroyFlags) {
 cSurfaceImplementation* cAlphaBufferSurface::CreateSimilar(int32_t w, int32_t h) {
   if (w <= 0 || h <= 0 || depth == 0) return nullptr;
   const int32_t stride8 = DibRowBytes(w, 8);
-  const size_t size = BufferSize(stride8, h, 8);
+  const uint32_t size = BufferSize(stride8, h, 8);
   if (size == 0) return nullptr;
   auto* surface = new (std::nothrow) cAlphaBufferSurface();
   if (surface == nullptr) return nullptr;
   InitFromPrototype(surface, this, w, h, stride8);
-  surface->buffer = static_cast<uint8_t*>(std::malloc(size));
+  surface->buffer = NewBuffer(size);
   if (surface->buffer == nullptr) {
     surface->Destroy(1);
     return nullptr;

@@ -5,6 +5,7 @@
 
 #include "korvos/display/app_context.h"
 #include "korvos/files/bank_records.h"
+#include "korvos/files/memory.h"
 #include "korvos/pixel/conversions.h"
 #include "korvos/surfaces/memory.h"
 #include "surfaces/run_tables.h"
@@ -181,7 +182,7 @@ void cImageSurface::ShowImage(const ImageEntry* image) {
 }
 
 cSurfaceImplementation* cImageSurface::Destroy(int32_t destroyFlags) {
-  if (ownsBuffer) std::free(buffer);
+  if (ownsBuffer) MemFreeBlock(buffer);
   ownsBuffer = 0;
   buffer = firstRow = nullptr;
   BaseCleanup();
@@ -192,7 +193,7 @@ cSurfaceImplementation* cImageSurface::Destroy(int32_t destroyFlags) {
 cSurfaceImplementation* cImageSurface::CreateSimilar(int32_t w, int32_t h) {
   if (w <= 0 || h <= 0 || depth == 0) return nullptr;
   const int32_t rowBytes = DibRowBytes(w, depth);
-  if (rowBytes == 0 || int64_t{rowBytes} * h > (int64_t{1} << 40)) return nullptr;
+  if (rowBytes == 0 || int64_t{rowBytes} * h > UINT32_MAX) return nullptr;
   auto* s = new (std::nothrow) cImageSurface();
   if (s == nullptr) return nullptr;
   InitFromPrototype(s, this, w, h, rowBytes);
@@ -200,8 +201,7 @@ cSurfaceImplementation* cImageSurface::CreateSimilar(int32_t w, int32_t h) {
   s->kernels = GetKernelTable(depthClass);
   s->bottomUp = 0;
   s->pitch = rowBytes;
-  s->buffer = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(rowBytes) * h));
-  if (s->buffer == nullptr) {
+  if (!MemAlloc(static_cast<uint32_t>(int64_t{rowBytes} * h), &s->buffer)) {
     s->Destroy(1);
     return nullptr;
   }
@@ -216,7 +216,7 @@ int32_t cImageSurface::IsEncoded() { return kernels != GetKernelTable(depthClass
 
 void cImageSurface::SetImage(const ImageEntry* image) {
   if (image == nullptr) return;
-  if (ownsBuffer) std::free(buffer);
+  if (ownsBuffer) MemFreeBlock(buffer);
   ownsBuffer = 0;
   ShowImage(image);
 }
