@@ -133,10 +133,13 @@ void RegisterSdl(const char* op, int32_t depth, Size size, const std::shared_ptr
   });
 }
 
+// The "sse2" contender is our baseline path: where the wide path runs, the line shows what it
+// gains over it.
 // Weight 64: half of each, against OVER through a 50% mask and a 128 alpha modulation.
 void RegisterInk1(int32_t depth, Size size) {
   auto p = std::make_shared<Pair>(depth, size);
   RegisterOurs("ink1", depth, size, p, InkSemiTransparent, 64);
+  RegisterOurs("ink1", depth, size, p, InkSemiTransparent, 64, "sse2", pixel::KernelPath::Baseline);
   RegisterPixman("ink1", depth, size, p, PIXMAN_OP_OVER, true);
   RegisterSdl("ink1", depth, size, p, SDL_BLENDMODE_BLEND, 128);
 }
@@ -144,6 +147,7 @@ void RegisterInk1(int32_t depth, Size size) {
 void RegisterInk9(int32_t depth, Size size) {
   auto p = std::make_shared<Pair>(depth, size);
   RegisterOurs("ink9", depth, size, p, InkAdd, 0);
+  RegisterOurs("ink9", depth, size, p, InkAdd, 0, "sse2", pixel::KernelPath::Baseline);
   RegisterPixman("ink9", depth, size, p, PIXMAN_OP_ADD, false);
   RegisterSdl("ink9", depth, size, p, SDL_BLENDMODE_ADD, 255);
 }

@@ -198,7 +198,7 @@ TEST(InkCompare, PixelRowAndRunRoutines) {
     const Area r = RandomArea(rng, c.actual.desc, c.actual.desc.width, 1);
     fast->Run(&a, c.actual.desc.PixelAddress(r.x, r.y), r.width);
     ref->Run(&b, c.expected.desc.PixelAddress(r.x, r.y), r.width);
-    EXPECT_TRUE(c.Same()) << "Run over " << AreaText(r);
+    EXPECT_TRUE(c.Same()) << "Run of " << r.width << " pixels from (" << r.x << ", " << r.y << ")";
   });
 }
 

@@ -176,7 +176,16 @@ TEST(InkEffects, RunOverTransparentColour) {
   }
 }
 
-TEST(InkEffects, CodesWithoutRoutines) {
+// GetInkRoutines hands out the routines of the path the tables use, so that blits built on
+// them follow a switch to the references; codes without an effect have none.
+TEST(InkEffects, RoutineLookup) {
+  const KernelPath startup = pixel::ActiveKernelPath();
+  pixel::UseReferenceKernels(true);
+  EXPECT_EQ(pixel::GetInkRoutines(4, 1, true), pixel::PathInkRoutines(KernelPath::Reference, 4, 1, true));
+  pixel::UseReferenceKernels(false);
+  EXPECT_EQ(pixel::GetInkRoutines(4, 1, true), pixel::PathInkRoutines(startup, 4, 1, true));
+  EXPECT_NE(pixel::PathInkRoutines(startup, 4, 1, true), pixel::PathInkRoutines(KernelPath::Reference, 4, 1, true));
+
   for (KernelPath path : AllPaths()) {
     for (int32_t code : {-1, 0, 7, 13, 4096}) {
       for (int32_t dc = 0; dc < 5; ++dc) {
