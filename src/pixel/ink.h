@@ -7,6 +7,7 @@
 
 #include "korvos/surfaces/backend_fields.h"
 #include "korvos/surfaces/palette.h"
+#include "pixel/kernel_sets.h"
 
 namespace korvo::pixel {
 
@@ -40,5 +41,20 @@ void InkStateSetup(InkState* state, const SurfaceDesc* destination, const Surfac
 // The routines of an effect (codes 1..12 except 7) at a depth class, in the set chosen by the
 // destination's packed-arithmetic bit; null for code 7 and codes outside 1..12.
 const InkRoutines* GetInkRoutines(int32_t depthClass, int32_t code, bool packed);
+
+// The same, for the routines behind the tables of one kernel path (GetInkRoutines follows the
+// path the tables currently use); null also for the wide path on a processor without AVX2.
+const InkRoutines* PathInkRoutines(KernelPath path, int32_t depthClass, int32_t code, bool packed);
+
+// The routine set a blit onto this destination uses.
+inline bool InkPacked(const SurfaceDesc* destination) { return (destination->flags & SFLAG_MMX) != 0; }
+
+// The highest weight: the destination alone. Init clamps larger weights to it, so that an
+// out-of-range parameter can never produce a channel outside 0..255.
+constexpr uint32_t kInkMaxWeight = 128;
+
+// Fills the derived fields of a state already prepared by InkStateSetup for an effect at a
+// depth class. Every path's Init routines are this function.
+void InkInitFields(InkState* state, int32_t depthClass, int32_t code, bool packed);
 
 }  // namespace korvo::pixel

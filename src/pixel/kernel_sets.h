@@ -48,6 +48,8 @@ KernelPath ActiveKernelPath();
 void InstallPixelAccess(PixelKernelTable* tables);
 void InstallBlend(PixelKernelTable* tables);
 void InstallPending(PixelKernelTable* tables);
+// The ink blits (slots 4 and 6) of a path; the wide path is installed only with AVX2.
+void InstallInk(PixelKernelTable* tables, KernelPath path);
 // Fills, copies, colour replacement, mirroring and the direct routines (SSE2).
 void InstallBaseline(PixelKernelTable* tables, DirectRoutines* sets);
 void InstallConvert(PixelKernelTable* tables);

@@ -29,6 +29,7 @@ void BuildBaseline(PathSet& p) {
   InstallPixelAccess(p.tables);
   InstallBlend(p.tables);
   InstallPending(p.tables);
+  InstallInk(p.tables, KernelPath::Baseline);
   InstallBaseline(p.tables, p.direct);
   InstallConvert(p.tables);
 }
@@ -55,10 +56,12 @@ KernelState& State() {
     BuildBaseline(s.baseline);
     s.reference = s.baseline;
     InstallReference(s.reference.tables, s.reference.direct);
+    InstallInk(s.reference.tables, KernelPath::Reference);
     s.wideAvailable = platform::ReadProcessor().avx2;
     if (s.wideAvailable) {
       s.wide = s.baseline;
       InstallWide(s.wide.tables, s.wide.direct);
+      InstallInk(s.wide.tables, KernelPath::Wide);
       s.startup = KernelPath::Wide;
     }
     Activate(s, s.startup);

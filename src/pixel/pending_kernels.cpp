@@ -1,13 +1,13 @@
-// Kernel slots whose real routines belong to later work: the ink-effect blits (slots 4 and 6),
-// the alpha-plane path of the transparent blit, and the run encoders (slots 12 and 13). No
-// slot is left empty: each points here, and each of these stops a debug build with a message
-// naming the routine, so a caller that reaches one is found at once. Release builds take the
-// nearest defined behaviour instead of crashing: the ink blits draw without their effect (as
-// ink code 0 does), and the run encoders report a size of 0, which no real block has (a
-// block holds at least its 4-byte header).
+// Kernel slots and entry points whose real routines belong to later work: the alpha-plane path
+// of the ink blit and the run encoders (slots 12 and 13). No slot is left empty: each points
+// here, and each of these stops a debug build with a message naming the routine, so a caller
+// that reaches one is found at once. Release builds take the nearest defined behaviour instead
+// of crashing: the ink blit draws as if the source had no alpha plane, and the run encoders
+// report a size of 0, which no real block has (a block holds at least its 4-byte header).
 #include <cstdio>
 #include <cstdlib>
 
+#include "pixel/alpha.h"
 #include "pixel/kernel_sets.h"
 #include "pixel/pending_kernels.h"
 
@@ -20,21 +20,16 @@ void ReportPendingKernel([[maybe_unused]] const char* name) {
 #endif
 }
 
+void BlitTransparentInkAlpha(const SurfaceDesc* dst, int32_t dx, int32_t dy, const SurfaceDesc* src, int32_t sx,
+                             int32_t sy, int32_t width, int32_t height, int32_t ink, uint32_t param) {
+  ReportPendingKernel("BlitTransparentInk (alpha plane)");
+  SurfaceDesc plain = *src;
+  plain.alphaBuffer = nullptr;
+  plain.alphaFirstRow = nullptr;
+  GetKernelTable(src->depthClass)->BlitTransparentInk(dst, dx, dy, &plain, sx, sy, width, height, ink, param);
+}
+
 namespace {
-
-template <int Class>
-void BlitTransparentInkPending(const SurfaceDesc* dst, int32_t dx, int32_t dy, const SurfaceDesc* src, int32_t sx,
-                               int32_t sy, int32_t width, int32_t height, int32_t, uint32_t) {
-  ReportPendingKernel("BlitTransparentInk");
-  GetKernelTable(Class)->BlitTransparent(dst, dx, dy, src, sx, sy, width, height);
-}
-
-template <int Class>
-void BlitOpaqueInkPending(const SurfaceDesc* dst, int32_t dx, int32_t dy, const SurfaceDesc* src, int32_t sx,
-                          int32_t sy, int32_t width, int32_t height, int32_t, uint32_t) {
-  ReportPendingKernel("BlitOpaqueInk");
-  GetKernelTable(Class)->BlitOpaque(dst, dx, dy, src, sx, sy, width, height);
-}
 
 uint32_t MeasureRunsPending(RunSizes* sizes, const uint8_t*, int32_t, int32_t, int32_t, uint32_t) {
   ReportPendingKernel("MeasureRuns");
@@ -46,22 +41,13 @@ void EncodeRunsPending(uint8_t*, const uint8_t*, int32_t, int32_t, int32_t, uint
   ReportPendingKernel("EncodeRuns");
 }
 
-template <int Class>
-void InstallOne(PixelKernelTable& t) {
-  t.BlitTransparentInk = BlitTransparentInkPending<Class>;
-  t.BlitOpaqueInk = BlitOpaqueInkPending<Class>;
-  t.MeasureRuns = MeasureRunsPending;
-  t.EncodeRuns = EncodeRunsPending;
-}
-
 }  // namespace
 
 void InstallPending(PixelKernelTable* tables) {
-  InstallOne<0>(tables[0]);
-  InstallOne<1>(tables[1]);
-  InstallOne<2>(tables[2]);
-  InstallOne<3>(tables[3]);
-  InstallOne<4>(tables[4]);
+  for (int i = 0; i < 5; ++i) {
+    tables[i].MeasureRuns = MeasureRunsPending;
+    tables[i].EncodeRuns = EncodeRunsPending;
+  }
 }
 
 }  // namespace korvo::pixel

@@ -1,0 +1,56 @@
+// The SSE2 instantiation of the ink routines and blits.
+#include <emmintrin.h>
+
+#include "pixel/ink_simd.h"
+
+namespace korvo::pixel {
+namespace {
+
+struct InkSse2 {
+  using R = __m128i;
+  static constexpr size_t kBytes = 16;
+  static constexpr uint32_t kFullMask = 0xFFFF;
+  static R Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+  static void Store(uint8_t* p, R v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+  static R Set1(uint32_t w) { return _mm_set1_epi32(static_cast<int>(w)); }
+  static R Set16(uint16_t w) { return _mm_set1_epi16(static_cast<short>(w)); }
+  static R Zero() { return _mm_setzero_si128(); }
+  template <int Bytes>
+  static R CmpEq(R a, R b) {
+    if constexpr (Bytes == 1) return _mm_cmpeq_epi8(a, b);
+    else if constexpr (Bytes == 2) return _mm_cmpeq_epi16(a, b);
+    else return _mm_cmpeq_epi32(a, b);
+  }
+  static R Select(R mask, R a, R b) { return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b)); }
+  static uint32_t Mask(R v) { return static_cast<uint32_t>(_mm_movemask_epi8(v)); }
+  static R And(R a, R b) { return _mm_and_si128(a, b); }
+  static R Or(R a, R b) { return _mm_or_si128(a, b); }
+  static R Xor(R a, R b) { return _mm_xor_si128(a, b); }
+  static R AndNot(R a, R b) { return _mm_andnot_si128(a, b); }
+  static R AddSatU8(R a, R b) { return _mm_adds_epu8(a, b); }
+  static R SubSatU8(R a, R b) { return _mm_subs_epu8(a, b); }
+  static R SubSatU16(R a, R b) { return _mm_subs_epu16(a, b); }
+  static R Add16(R a, R b) { return _mm_add_epi16(a, b); }
+  static R Sub16(R a, R b) { return _mm_sub_epi16(a, b); }
+  static R Mul16(R a, R b) { return _mm_mullo_epi16(a, b); }
+  static R Min16(R a, R b) { return _mm_min_epi16(a, b); }
+  static R Lo8(R a) { return _mm_unpacklo_epi8(a, _mm_setzero_si128()); }
+  static R Hi8(R a) { return _mm_unpackhi_epi8(a, _mm_setzero_si128()); }
+  static R PackU16(R lo, R hi) { return _mm_packus_epi16(lo, hi); }
+  template <int N>
+  static R Srl16(R a) { return _mm_srli_epi16(a, N); }
+  template <int N>
+  static R Sll16(R a) { return _mm_slli_epi16(a, N); }
+  template <int N>
+  static R Sra16(R a) { return _mm_srai_epi16(a, N); }
+};
+
+}  // namespace
+
+const InkRoutines* BaselineInkRoutines(int32_t depthClass, int32_t code, bool packed) {
+  return SimdInkRoutines<InkSse2>(depthClass, code, packed);
+}
+
+void InstallInkBaseline(PixelKernelTable* tables) { InstallSimdInk<InkSse2>(tables); }
+
+}  // namespace korvo::pixel
