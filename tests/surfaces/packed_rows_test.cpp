@@ -121,9 +121,9 @@ TEST(PackedRows, Checksum16) {
   EXPECT_EQ(Checksum16("ab", 2), 0x0248u);
   EXPECT_EQ(Checksum16("", 0), 0u);
   // Nine bytes of 0x80 reach 0xFF80 before the last rotation, whose top bit comes back as bit 0;
-  // two more carry the sum past 16 bits, which wraps.
+  // the rotation keeps every later sum inside 16 bits.
   EXPECT_EQ(Checksum16(Bytes(9, 0x80).data(), 9), 0xFF01u);
-  EXPECT_EQ(Checksum16(Bytes(11, 0x80).data(), 11), 0x0006u);
+  EXPECT_EQ(Checksum16(Bytes(11, 0x80).data(), 11), 0xFF07u);
   const Bytes big(100000, 0xFF);
   EXPECT_LE(Checksum16(big.data(), big.size()), 0xFFFFu);
 }
