@@ -3,6 +3,7 @@
 #include "korvos/pixel/kernels.h"
 #include "pixel/direct.h"
 #include "pixel/kernel_sets.h"
+#include "pixel/run_block.h"
 #include "platform/system/cpu.h"
 
 namespace korvo {
@@ -29,6 +30,7 @@ void BuildBaseline(PathSet& p) {
   InstallPixelAccess(p.tables);
   InstallBlend(p.tables);
   InstallPending(p.tables);
+  InstallRunEncoders(p.tables, false);
   InstallBaseline(p.tables, p.direct);
   InstallConvert(p.tables);
 }
@@ -55,6 +57,7 @@ KernelState& State() {
     BuildBaseline(s.baseline);
     s.reference = s.baseline;
     InstallReference(s.reference.tables, s.reference.direct);
+    InstallRunEncoders(s.reference.tables, true);
     s.wideAvailable = platform::ReadProcessor().avx2;
     if (s.wideAvailable) {
       s.wide = s.baseline;

@@ -1,10 +1,9 @@
-// Kernel slots whose real routines belong to later work: the ink-effect blits (slots 4 and 6),
-// the alpha-plane path of the transparent blit, and the run encoders (slots 12 and 13). No
+// Kernel slots whose real routines belong to later work: the ink-effect blits (slots 4 and 6)
+// and the alpha-plane path of the transparent blit. No
 // slot is left empty: each points here, and each of these stops a debug build with a message
 // naming the routine, so a caller that reaches one is found at once. Release builds take the
 // nearest defined behaviour instead of crashing: the ink blits draw without their effect (as
-// ink code 0 does), and the run encoders report a size of 0, which no real block has (a
-// block holds at least its 4-byte header).
+// ink code 0 does).
 #include <cstdio>
 #include <cstdlib>
 
@@ -36,22 +35,10 @@ void BlitOpaqueInkPending(const SurfaceDesc* dst, int32_t dx, int32_t dy, const 
   GetKernelTable(Class)->BlitOpaque(dst, dx, dy, src, sx, sy, width, height);
 }
 
-uint32_t MeasureRunsPending(RunSizes* sizes, const uint8_t*, int32_t, int32_t, int32_t, uint32_t) {
-  ReportPendingKernel("MeasureRuns");
-  if (sizes != nullptr) *sizes = RunSizes{0, 0, 0};
-  return 0;
-}
-
-void EncodeRunsPending(uint8_t*, const uint8_t*, int32_t, int32_t, int32_t, uint32_t) {
-  ReportPendingKernel("EncodeRuns");
-}
-
 template <int Class>
 void InstallOne(PixelKernelTable& t) {
   t.BlitTransparentInk = BlitTransparentInkPending<Class>;
   t.BlitOpaqueInk = BlitOpaqueInkPending<Class>;
-  t.MeasureRuns = MeasureRunsPending;
-  t.EncodeRuns = EncodeRunsPending;
 }
 
 }  // namespace
