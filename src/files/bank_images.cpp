@@ -136,6 +136,15 @@ bool EncodeImage(AppContext* app, int32_t id) {
   return BankSetEntry(app, BANK_IMAGES, id, sizeof(ImageEntry), total, 0, block.get()) == id;
 }
 
+// Truncation toward zero of a product that may be out of range (or not a number) for any
+// caller's scale or angle: such results are clamped rather than undefined.
+int32_t Truncate(float v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483520.0f) return INT32_MAX;
+  if (v <= -2147483648.0f) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+
 SharedPalette* SourcePalette(AppContext* app, const LogPalette* given, bool toEightBit) {
   if (!toEightBit && given != nullptr && given->version == kPaletteVersion && given->count == 256)
     return PaletteCreate(given);
@@ -321,14 +330,14 @@ int32_t GetTransformedImageInfo(AppContext* app, int32_t id, float angle, float 
   const ImageHeader& ih = reinterpret_cast<const ImageEntry*>(BankGetEntry(app, BANK_IMAGES, id))->image;
   int32_t w = ih.width, h = ih.height, hx = ih.hotSpotX, hy = ih.hotSpotY, ax = ih.actionX, ay = ih.actionY;
   if (scaleX != 1.0f) {
-    w = static_cast<int32_t>(static_cast<float>(w) * scaleX);
-    hx = static_cast<int32_t>(static_cast<float>(hx) * scaleX);
-    ax = static_cast<int32_t>(static_cast<float>(ax) * scaleX);
+    w = Truncate(static_cast<float>(w) * scaleX);
+    hx = Truncate(static_cast<float>(hx) * scaleX);
+    ax = Truncate(static_cast<float>(ax) * scaleX);
   }
   if (scaleY != 1.0f) {
-    h = static_cast<int32_t>(static_cast<float>(h) * scaleY);
-    hy = static_cast<int32_t>(static_cast<float>(hy) * scaleY);
-    ay = static_cast<int32_t>(static_cast<float>(ay) * scaleY);
+    h = Truncate(static_cast<float>(h) * scaleY);
+    hy = Truncate(static_cast<float>(hy) * scaleY);
+    ay = Truncate(static_cast<float>(ay) * scaleY);
   }
   if (angle != 0.0f) {
     // The rotated bounding box of (0, 0, w, h) about the hot spot, in single precision.
@@ -341,22 +350,23 @@ int32_t GetTransformedImageInfo(AppContext* app, int32_t id, float angle, float 
       s = static_cast<float>(std::sin(r));
       c = static_cast<float>(std::cos(r));
     }
-    auto mx = [&](float x, float y) { return static_cast<int32_t>(x * c + y * s); };
-    auto my = [&](float x, float y) { return static_cast<int32_t>(y * c - x * s); };
-    const float x0 = static_cast<float>(-hx), x1 = static_cast<float>(w - hx);
-    const float y0 = static_cast<float>(-hy), y1 = static_cast<float>(h - hy);
+    auto mx = [&](float x, float y) { return Truncate(x * c + y * s); };
+    auto my = [&](float x, float y) { return Truncate(y * c - x * s); };
+    const float x0 = -static_cast<float>(hx), x1 = static_cast<float>(int64_t{w} - hx);
+    const float y0 = -static_cast<float>(hy), y1 = static_cast<float>(int64_t{h} - hy);
     const int32_t ax00 = mx(x0, y0), ay00 = my(x0, y0), ax10 = mx(x1, y0), ay10 = my(x1, y0);
     const int32_t ax11 = mx(x1, y1), ay11 = my(x1, y1);
-    const int32_t ax01 = ax00 + ax11 - ax10, ay01 = ay00 + ay11 - ay10;
+    const int32_t ax01 = static_cast<int32_t>(int64_t{ax00} + ax11 - ax10);
+    const int32_t ay01 = static_cast<int32_t>(int64_t{ay00} + ay11 - ay10);
     const int32_t minX = std::min({ax00, ax10, ax11, ax01}), maxX = std::max({ax00, ax10, ax11, ax01});
     const int32_t minY = std::min({ay00, ay10, ay11, ay01}), maxY = std::max({ay00, ay10, ay11, ay01});
-    const float px = static_cast<float>(ax - hx), py = static_cast<float>(ay - hy);
-    w = maxX - minX;
-    h = maxY - minY;
-    ax = static_cast<int32_t>(py * s + px * c) - minX;
-    ay = static_cast<int32_t>(py * c - px * s) - minY;
-    hx = -minX;
-    hy = -minY;
+    const float px = static_cast<float>(int64_t{ax} - hx), py = static_cast<float>(int64_t{ay} - hy);
+    w = static_cast<int32_t>(int64_t{maxX} - minX);
+    h = static_cast<int32_t>(int64_t{maxY} - minY);
+    ax = static_cast<int32_t>(int64_t{Truncate(py * s + px * c)} - minX);
+    ay = static_cast<int32_t>(int64_t{Truncate(py * c - px * s)} - minY);
+    hx = static_cast<int32_t>(-int64_t{minX});
+    hy = static_cast<int32_t>(-int64_t{minY});
   }
   info->checksum = 0;
   info->dataSize = 0;

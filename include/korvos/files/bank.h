@@ -40,7 +40,8 @@ constexpr uint32_t kBankTableStep = 256;
 constexpr int32_t BANK_ZERO = 0x40;
 
 // The driver-texture record of table 4: the texture backend belongs to the entry and is
-// deleted when the entry goes.
+// deleted when the entry goes. It holds a live object, so only the texture cache of this
+// process makes these entries; they never come from stored bytes.
 struct TextureEntry {
   BankEntryHeader entry;
   uint32_t kind;  // 1
