@@ -81,12 +81,39 @@ inline void FillPixels(uint8_t* out, int32_t n, uint32_t key) {
   }
 }
 
+// Moves a visible run: whole registers for long runs, two overlapping word moves for short
+// ones; never a byte outside the run on either side.
+inline void CopyPixelBytes(uint8_t* out, const uint8_t* in, size_t n) {
+  if (n >= Sse2::kBytes) return CopyRow<Sse2>(out, in, n);
+  if (n >= 8) {
+    uint64_t a, b;
+    std::memcpy(&a, in, 8);
+    std::memcpy(&b, in + n - 8, 8);
+    std::memcpy(out, &a, 8);
+    std::memcpy(out + n - 8, &b, 8);
+  } else if (n >= 4) {
+    uint32_t a, b;
+    std::memcpy(&a, in, 4);
+    std::memcpy(&b, in + n - 4, 4);
+    std::memcpy(out, &a, 4);
+    std::memcpy(out + n - 4, &b, 4);
+  } else if (n >= 2) {
+    uint16_t a, b;
+    std::memcpy(&a, in, 2);
+    std::memcpy(&b, in + n - 2, 2);
+    std::memcpy(out, &a, 2);
+    std::memcpy(out + n - 2, &b, 2);
+  } else if (n == 1) {
+    *out = *in;
+  }
+}
+
 template <int Bytes>
 struct CopyOp {
   uint8_t* out;
   void Skip(int32_t, int32_t) {}
   void Copy(int32_t x, const uint8_t* p, int32_t n) {
-    std::memcpy(out + static_cast<size_t>(x) * Bytes, p, static_cast<size_t>(n) * Bytes);
+    CopyPixelBytes(out + static_cast<size_t>(x) * Bytes, p, static_cast<size_t>(n) * Bytes);
   }
 };
 
