@@ -1,6 +1,6 @@
 // The image bank's hot paths: blitting a sprite from its run encoding against the colour-keyed
-// blit of the raw image, and adding images that are already stored (AI_SHARE) against adding
-// distinct ones.
+// blit of the raw image, and adding 1000 images that are already stored (AI_SHARE, into a
+// bank of 1000) against adding 1000 distinct ones to an empty bank.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -93,7 +93,7 @@ void AddImages(benchmark::State& state, bool duplicates) {
     if (duplicates)
       for (const auto& p : set.pixels) app->Add(p, AI_SHARE);
     state.ResumeTiming();
-    for (const auto& p : set.pixels) benchmark::DoNotOptimize(app->Add(p, AI_SHARE));
+    for (const auto& p : set.pixels) benchmark::DoNotOptimize(app->Add(p, duplicates ? AI_SHARE : 0));
     state.PauseTiming();
     delete app;
     state.ResumeTiming();
