@@ -47,7 +47,6 @@ KernelPath ActiveKernelPath();
 // Builders, one per kernel family (each file fills its own slots).
 void InstallPixelAccess(PixelKernelTable* tables);
 void InstallBlend(PixelKernelTable* tables);
-void InstallPending(PixelKernelTable* tables);
 // The ink blits (slots 4 and 6) of a path; the wide path is installed only with AVX2.
 void InstallInk(PixelKernelTable* tables, KernelPath path);
 // Fills, copies, colour replacement, mirroring and the direct routines (SSE2).

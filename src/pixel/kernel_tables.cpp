@@ -3,6 +3,7 @@
 #include "korvos/pixel/kernels.h"
 #include "pixel/direct.h"
 #include "pixel/kernel_sets.h"
+#include "pixel/run_block.h"
 #include "platform/system/cpu.h"
 
 namespace korvo {
@@ -28,8 +29,8 @@ struct KernelState {
 void BuildBaseline(PathSet& p) {
   InstallPixelAccess(p.tables);
   InstallBlend(p.tables);
-  InstallPending(p.tables);
   InstallInk(p.tables, KernelPath::Baseline);
+  InstallRunEncoders(p.tables, false);
   InstallBaseline(p.tables, p.direct);
   InstallConvert(p.tables);
 }
@@ -57,6 +58,7 @@ KernelState& State() {
     s.reference = s.baseline;
     InstallReference(s.reference.tables, s.reference.direct);
     InstallInk(s.reference.tables, KernelPath::Reference);
+    InstallRunEncoders(s.reference.tables, true);
     s.wideAvailable = platform::ReadProcessor().avx2;
     if (s.wideAvailable) {
       s.wide = s.baseline;

@@ -1,9 +1,7 @@
-// Kernel slots and entry points whose real routines belong to later work: the alpha-plane path
-// of the ink blit and the run encoders (slots 12 and 13). No slot is left empty: each points
-// here, and each of these stops a debug build with a message naming the routine, so a caller
-// that reaches one is found at once. Release builds take the nearest defined behaviour instead
-// of crashing: the ink blit draws as if the source had no alpha plane, and the run encoders
-// report a size of 0, which no real block has (a block holds at least its 4-byte header).
+// Entry points whose real routines belong to later work: the alpha-plane path of the ink blit.
+// Each stops a debug build with a message naming the routine, so a caller that reaches one is
+// found at once. Release builds take the nearest defined behaviour instead of crashing: the
+// ink blit draws as if the source had no alpha plane.
 #include <cstdio>
 #include <cstdlib>
 
@@ -27,27 +25,6 @@ void BlitTransparentInkAlpha(const SurfaceDesc* dst, int32_t dx, int32_t dy, con
   plain.alphaBuffer = nullptr;
   plain.alphaFirstRow = nullptr;
   GetKernelTable(src->depthClass)->BlitTransparentInk(dst, dx, dy, &plain, sx, sy, width, height, ink, param);
-}
-
-namespace {
-
-uint32_t MeasureRunsPending(RunSizes* sizes, const uint8_t*, int32_t, int32_t, int32_t, uint32_t) {
-  ReportPendingKernel("MeasureRuns");
-  if (sizes != nullptr) *sizes = RunSizes{0, 0, 0};
-  return 0;
-}
-
-void EncodeRunsPending(uint8_t*, const uint8_t*, int32_t, int32_t, int32_t, uint32_t) {
-  ReportPendingKernel("EncodeRuns");
-}
-
-}  // namespace
-
-void InstallPending(PixelKernelTable* tables) {
-  for (int i = 0; i < 5; ++i) {
-    tables[i].MeasureRuns = MeasureRunsPending;
-    tables[i].EncodeRuns = EncodeRunsPending;
-  }
 }
 
 }  // namespace korvo::pixel

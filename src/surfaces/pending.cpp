@@ -13,12 +13,3 @@ int32_t MemoryRotateQuarter(cSurfaceImplementation*, cSurfaceImplementation*, in
 int32_t MemoryText(cSurfaceImplementation*) { return 0; }
 
 }  // namespace korvo
-
-#include "surfaces/run_tables.h"
-
-namespace korvo {
-
-// Run-encoded sources have no kernels in this build: blits from them are refused.
-const PixelKernelTable* GetRunKernelTable(int32_t) { return nullptr; }
-
-}  // namespace korvo
