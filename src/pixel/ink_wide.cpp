@@ -17,8 +17,9 @@
 #include "pixel/palette_match.h"
 #include "pixel/pixel_format.h"
 
-#pragma GCC push_options
-#pragma GCC target("avx2")
+#include "pixel/wide_target.h"
+
+KORVO_WIDE_BEGIN
 
 #include "pixel/ink_simd.h"
 
@@ -75,4 +76,4 @@ void InstallInkWide(PixelKernelTable* tables) { InstallSimdInk<InkAvx2>(tables);
 
 }  // namespace korvo::pixel
 
-#pragma GCC pop_options
+KORVO_WIDE_END

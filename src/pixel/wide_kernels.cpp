@@ -14,8 +14,9 @@
 #include "pixel/pending_kernels.h"
 #include "pixel/pixel_format.h"
 
-#pragma GCC push_options
-#pragma GCC target("avx2")
+#include "pixel/wide_target.h"
+
+KORVO_WIDE_BEGIN
 
 #include "pixel/simd_kernels.h"
 
@@ -138,4 +139,4 @@ void InstallWide(PixelKernelTable* tables, DirectRoutines* sets) {
 
 }  // namespace korvo::pixel
 
-#pragma GCC pop_options
+KORVO_WIDE_END

@@ -110,7 +110,7 @@ void cSurfaceImplementation::SetClipRect(int32_t x, int32_t y, int32_t w, int32_
 void cSurfaceImplementation::ResetClipRect() { SetClipRect(0, 0, width, height); }
 
 void cSurfaceImplementation::SetPixelRaw(int32_t x, int32_t y, uint32_t value) {
-  if (firstRow == nullptr || !InsideClip(x, y)) return;
+  if (!PlainPixels() || !InsideClip(x, y)) return;
   firstRow[static_cast<ptrdiff_t>(y) * pitch + x] = static_cast<uint8_t>(value);
 }
 
@@ -164,7 +164,8 @@ int32_t cSurfaceImplementation::MoveRect(int32_t sx, int32_t sy, int32_t dx, int
     return x >= 0 && y >= 0 && rw >= 0 && rh >= 0 && x + rw <= width && y + rh <= height;
   };
   if (!inside(sx, sy, w, h) || !inside(dx, dy, w, h)) return 0;
-  if (w == 0 || h == 0 || firstRow == nullptr) return 1;
+  if (!PlainPixels()) return 0;
+  if (w == 0 || h == 0) return 1;
   MoveBlock(this, dx, dy, sx, sy, w, h);
   return 1;
 }
@@ -221,7 +222,7 @@ bool ClipToClipRect(const SurfaceDesc& d, int32_t& x, int32_t& y, int32_t& w, in
 
 int32_t cSurfaceImplementation::FillRaw(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t value) {
   if (!ClipToClipRect(*this, x, y, w, h) || !Lock()) return 0;
-  if (firstRow == nullptr) {
+  if (!PlainPixels()) {
     Unlock();
     return 0;
   }
@@ -234,7 +235,7 @@ int32_t cSurfaceImplementation::FillRaw(int32_t x, int32_t y, int32_t w, int32_t
 
 int32_t cSurfaceImplementation::FillRect(int32_t x, int32_t y, int32_t w, int32_t h, RGBColour colour) {
   if (kernels == nullptr || !ClipToClipRect(*this, x, y, w, h) || !Lock()) return 0;
-  if (firstRow == nullptr) {
+  if (!PlainPixels()) {
     Unlock();
     return 0;
   }
@@ -294,7 +295,7 @@ int32_t cSurfaceImplementation::IsFullyTransparent() {
     SurfaceDesc alpha = AlphaPlaneDesc(*this);
     return AllPixelsTransparent(&alpha);
   }
-  if (firstRow == nullptr || width <= 0 || height <= 0) return 0;
+  if (!PlainPixels() || width <= 0 || height <= 0) return 0;
   return AllPixelsTransparent(this);
 }
 
@@ -303,13 +304,13 @@ int32_t cSurfaceImplementation::IsFullyOpaque() {
     SurfaceDesc alpha = AlphaPlaneDesc(*this);
     return NoPixelTransparent(&alpha);
   }
-  if (firstRow == nullptr || width <= 0 || height <= 0) return 0;
+  if (!PlainPixels() || width <= 0 || height <= 0) return 0;
   return NoPixelTransparent(this);
 }
 
 int32_t cSurfaceImplementation::ReplaceColour(RGBColour newColour, RGBColour oldColour) {
   if (kernels == nullptr || width <= 0 || height <= 0 || !Lock()) return 0;
-  if (firstRow == nullptr) {
+  if (!PlainPixels()) {
     Unlock();
     return 0;
   }
@@ -323,20 +324,20 @@ int32_t cSurfaceImplementation::ReplaceColour(RGBColour newColour, RGBColour old
 }
 
 void cSurfaceImplementation::RemapFromPalette(SharedPalette* from) {
-  if (depthClass != DC_8 || from == nullptr || palette == nullptr || firstRow == nullptr) return;
+  if (depthClass != DC_8 || from == nullptr || palette == nullptr || !PlainPixels()) return;
   uint8_t table[256];
   if (BuildRemapTable(table, palette, from, 0)) RemapIndices(this, pitch, width, height, table);
 }
 
 void cSurfaceImplementation::ApplyRemapTable(const uint8_t* table) {
-  if (depthClass != DC_8 || table == nullptr || firstRow == nullptr) return;
+  if (depthClass != DC_8 || table == nullptr || !PlainPixels()) return;
   RemapIndices(this, pitch, width, height, table);
 }
 
 int32_t cSurfaceImplementation::SetPalette(SharedPalette* newPalette, int32_t remap) {
   if (newPalette == palette) return 1;
   if (depthClass != DC_8 || depth == 0) return 0;
-  if (remap == 1 && palette != nullptr && newPalette != nullptr && firstRow != nullptr && width > 0 &&
+  if (remap == 1 && palette != nullptr && newPalette != nullptr && PlainPixels() && width > 0 &&
       height > 0) {
     uint8_t table[256];
     if (BuildRemapTable(table, newPalette, palette, 1)) RemapIndices(this, pitch, width, height, table);

@@ -37,7 +37,7 @@ int32_t MemoryFlip(cSurfaceImplementation* s, bool vertical, int32_t x, int32_t 
   h = int32_t(bottom - top);
   if ((vertical ? h : w) == 1) return 1;
   if (s->kernels == nullptr || !s->Lock()) return 0;
-  if (s->firstRow == nullptr) {
+  if (!s->PlainPixels()) {
     s->Unlock();
     return 0;
   }
@@ -61,7 +61,7 @@ int32_t MemoryContentBounds(cSurfaceImplementation* s, Rect* bounds) {
     return 1;
   }
   if (!s->Lock()) return 0;
-  const int32_t result = s->firstRow != nullptr ? OpaqueBounds(s, bounds) : 0;
+  const int32_t result = s->PlainPixels() ? OpaqueBounds(s, bounds) : 0;
   s->Unlock();
   return result != 0 ? 1 : 0;
 }

@@ -231,9 +231,9 @@ void cGfxSurface::SetPixelRaw(int32_t x, int32_t y, uint32_t value) {
 
 RGBColour cGfxSurface::GetPixelFast(int32_t x, int32_t y) const {
   cSurfaceImplementation* d = implementation;
-  if (d->buffer == nullptr) {
-    // Backends without addressable pixels answer through their own pixel read, with the same
-    // pixel coordinates as the direct path.
+  if (d->buffer == nullptr || d->IsEncoded()) {
+    // Backends without addressable pixels (and encoded ones) answer through their own pixel
+    // read, with the same pixel coordinates as the direct path.
     RGBColour c = 0;
     d->GetPixel(x, y, &c);
     return c;
@@ -257,7 +257,7 @@ RGBColour cGfxSurface::GetPixelFast(int32_t x, int32_t y) const {
 
 void cGfxSurface::SetPixelFast(int32_t x, int32_t y, RGBColour c) {
   cSurfaceImplementation* d = implementation;
-  if (d->buffer == nullptr) return;
+  if (d->buffer == nullptr || d->IsEncoded()) return;
   uint8_t* p = d->PixelAddress(x, y);
   uint32_t v;
   switch (d->depth) {
@@ -283,14 +283,14 @@ void cGfxSurface::SetPixelFast(int32_t x, int32_t y, RGBColour c) {
 }
 
 uint32_t cGfxSurface::GetIndexFast(int32_t x, int32_t y) const {
-  const cSurfaceImplementation* d = implementation;
-  if (d->depth != 8 || d->buffer == nullptr) return 0;
+  cSurfaceImplementation* d = implementation;
+  if (d->depth != 8 || d->buffer == nullptr || d->IsEncoded()) return 0;
   return d->firstRow[static_cast<ptrdiff_t>(y) * d->pitch + x];
 }
 
 void cGfxSurface::SetIndexFast(int32_t x, int32_t y, uint32_t index) {
   cSurfaceImplementation* d = implementation;
-  if (d->depth != 8 || d->buffer == nullptr) return;
+  if (d->depth != 8 || d->buffer == nullptr || d->IsEncoded()) return;
   d->firstRow[static_cast<ptrdiff_t>(y) * d->pitch + x] = static_cast<uint8_t>(index);
 }
 

@@ -185,3 +185,55 @@ TEST(ImageView, SimilarSurfaceHoldsPlainPixelsAndViewDepthReinterprets) {
 
 }  // namespace
 }  // namespace korvo
+
+namespace korvo {
+namespace {
+
+// Operations that would treat a run block as pixel rows refuse encoded views and leave the
+// block as it was.
+TEST(ImageView, EncodedViewsRefuseRawPixelAccess) {
+  AppContext app{};
+  app.displayMode = DF_32BIT;
+  const int32_t w = 8, h = 4;
+  std::vector<uint32_t> raw(w * h, 0);
+  for (int i = 0; i < w * h; i += 3) raw[i] = 0x00112233;
+  const PixelKernelTable* kt = GetKernelTable(DC_32);
+  RunSizes sizes{};
+  const uint32_t size = kt->MeasureRuns(&sizes, reinterpret_cast<uint8_t*>(raw.data()), w, h, w * 4, 0);
+  ASSERT_GT(size, 4u);
+  Image img = MakeImage(w, h, 32, IMAGE_RUNS, size);
+  std::memcpy(img.entry()->Data(), &sizes, sizeof sizes);
+  kt->EncodeRuns(img.entry()->Data(), reinterpret_cast<uint8_t*>(raw.data()), w, h, w * 4, 0);
+  const std::vector<uint8_t> before = img.bytes;
+
+  cGfxSurface s;
+  cGfxSurface::SetImplementation(&s, new cImageSurface(&app, img.entry()));
+  cSurfaceImplementation* v = cGfxSurface::GetImplementation(&s);
+  ASSERT_EQ(v->IsEncoded(), 1);
+  ASSERT_EQ(s.GetWidth(), w);
+  EXPECT_EQ(s.FillRaw(0, 0, w, h, 0xFF), 0);
+  EXPECT_EQ(s.FillAll(0x00FFFFFF), 0);
+  EXPECT_EQ(s.ReplaceColour(1, 0x00112233), 0);
+  EXPECT_EQ(s.MoveRect(0, 0, 1, 1, 2, 2), 0);
+  EXPECT_EQ(s.FlipHorizontalAll(), 0);
+  EXPECT_EQ(s.FlipVerticalAll(), 0);
+  EXPECT_EQ(s.IsFullyTransparent(), 0);
+  Rect r{};
+  EXPECT_EQ(s.GetContentBounds(&r), 0);
+  s.SetPixelRaw(0, 0, 0xFF);
+  s.SetPixel(0, 0, 0x00FFFFFF);
+  s.SetPixelFast(1, 0, 0x00FFFFFF);
+  EXPECT_EQ(img.bytes, before);
+  // Reads decode the runs.
+  EXPECT_EQ(s.GetPixelFast(0, 0), 0x00332211u);  // native 0x00112233 read as RGB
+  EXPECT_EQ(s.GetPixelFast(1, 0), 0u);
+  // A plain copy decodes it.
+  cGfxSurface copy;
+  ASSERT_EQ(copy.CreateExactCopy(&s), 1);
+  EXPECT_EQ(cGfxSurface::GetImplementation(&copy)->IsEncoded(), 0);
+  EXPECT_EQ(copy.GetPixelFast(3, 0), 0x00332211u);
+  EXPECT_EQ(copy.GetPixelFast(4, 0), 0u);
+}
+
+}  // namespace
+}  // namespace korvo

@@ -198,6 +198,9 @@ class KORVO_API cSurfaceImplementation : public SurfaceDesc {
   int32_t GetAlphaPitchRaw() const { return alphaPitch; }
   uint8_t* LockFirstRow();
   void UnlockFirstRow();
+  // Whether firstRow addresses plain pixel rows: false without pixels and for run-encoded
+  // pixels, which only the blit kernels of the run tables may read.
+  bool PlainPixels() { return firstRow != nullptr && !IsEncoded(); }
   bool InsideClip(int32_t x, int32_t y) const {
     return x >= clipLeft && y >= clipTop && x < clipRight && y < clipBottom;
   }
