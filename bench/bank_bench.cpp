@@ -98,7 +98,8 @@ void AddImages(benchmark::State& state, bool duplicates) {
     delete app;
     state.ResumeTiming();
   }
-  state.SetItemsProcessed(state.iterations() * kImages);
+  state.counters["per_second"] = benchmark::Counter(static_cast<double>(state.iterations() * kImages),
+                                                    benchmark::Counter::kIsRate);
 }
 
 // Registered at start-up under <operation>/<depth>/<size>/<who> names.

@@ -182,7 +182,8 @@ void StampOurs(benchmark::State& state) {
     values ^= 1;
     benchmark::DoNotOptimize(s.window.maskBuffer);
   }
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(s.positions.size()));
+  state.counters["per_second"] = benchmark::Counter(
+      static_cast<double>(state.iterations() * static_cast<int64_t>(s.positions.size())), benchmark::Counter::kIsRate);
 }
 
 void StampReference(benchmark::State& state) {
@@ -194,7 +195,8 @@ void StampReference(benchmark::State& state) {
     values ^= 1;
     benchmark::DoNotOptimize(s.window.maskBuffer);
   }
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(s.positions.size()));
+  state.counters["per_second"] = benchmark::Counter(
+      static_cast<double>(state.iterations() * static_cast<int64_t>(s.positions.size())), benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(MaskOurs)->Name("mask/32/256x256/ours");

@@ -4,7 +4,8 @@
 // every benchmark runs 10 times in random interleaving, so that a noisy moment of a shared
 // machine hits all contenders alike; the summary then compares medians:
 //   <operation> <depth> <size> ours=<rate> <peer>=<rate> ratio=<ours/peer>
-// with rates in millions per second (MP/s for pixels, MB/s for bytes).
+// with rates in millions per second (MP/s for pixels, MB/s for bytes), or, for benchmarks
+// that count operations in a rate counter named "per_second", in operations per second.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -27,6 +28,7 @@ struct Key {
 struct Samples {
   std::vector<double> rates;
   bool pixels = true;
+  bool raw = false;  // a "per_second" counter: operations per second, not millions
 };
 
 // Passes every report to the console and keeps the rate of every repetition.
@@ -46,7 +48,11 @@ class CollectingReporter : public benchmark::ConsoleReporter {
       Samples& s = groups_[Key{parts[0], parts[1], parts[2]}][parts[3]];
       auto items = run.counters.find("items_per_second");
       auto bytes = run.counters.find("bytes_per_second");
-      if (items != run.counters.end()) {
+      auto count = run.counters.find("per_second");
+      if (count != run.counters.end()) {
+        s.rates.push_back(count->second.value);
+        s.raw = true;
+      } else if (items != run.counters.end()) {
         s.rates.push_back(items->second.value / 1e6);
       } else if (bytes != run.counters.end()) {
         s.rates.push_back(bytes->second.value / 1e6);
@@ -64,8 +70,11 @@ class CollectingReporter : public benchmark::ConsoleReporter {
       for (const auto& [who, samples] : contenders) {
         if (who == "ours" || samples.rates.empty()) continue;
         const double theirs = Median(samples.rates);
-        std::printf("%s %s %s ours=%.1f %s=%.1f ratio=%.2f\n", key.operation.c_str(), key.depth.c_str(),
-                    key.size.c_str(), mine, who.c_str(), theirs, theirs > 0 ? mine / theirs : 0.0);
+        // Counted rates (operations per second) print whole; the others in millions.
+        const char* format = ours->second.raw ? "%s %s %s ours=%.0f %s=%.0f ratio=%.2f\n"
+                                              : "%s %s %s ours=%.1f %s=%.1f ratio=%.2f\n";
+        std::printf(format, key.operation.c_str(), key.depth.c_str(), key.size.c_str(), mine, who.c_str(), theirs,
+                    theirs > 0 ? mine / theirs : 0.0);
       }
     }
     std::fflush(stdout);

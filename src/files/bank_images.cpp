@@ -6,6 +6,7 @@
 #include <new>
 
 #include "files/bank_image_util.h"
+#include "files/bank_index.h"
 #include "korvos/pixel/conversions.h"
 #include "korvos/surfaces/blit.h"
 #include "korvos/surfaces/packed_rows.h"
@@ -108,7 +109,20 @@ int32_t FinishImage(AppContext* app, int32_t id, int32_t hx, int32_t hy, int32_t
       return other;
     }
   }
+  BankIndexRecord(app, BANK_IMAGES, id);
   return id;
+}
+
+// An image already stored with exactly this header and data, found through the content
+// index without building an entry; 0 when there is none.
+int32_t FindStoredTwin(AppContext* app, const ImageHeader& header, const uint8_t* data, int64_t dataSize) {
+  const uint64_t hash = BankContentHash(&header, sizeof header, data, static_cast<size_t>(dataSize));
+  return BankIndexFind(app, BANK_IMAGES, hash, [&](int32_t id) {
+    const auto* e = reinterpret_cast<const ImageEntry*>(BankGetEntry(app, BANK_IMAGES, id));
+    return e != nullptr && e->entry.headerSize == sizeof(ImageEntry) && int64_t{e->entry.dataSize} == dataSize &&
+           std::memcmp(&e->image, &header, sizeof header) == 0 &&
+           std::memcmp(e->Data(), data, static_cast<size_t>(dataSize)) == 0;
+  });
 }
 
 // Replaces the raw pixels of an image by their run encoding, under the same identifier.
@@ -258,6 +272,24 @@ int32_t AddImage(AppContext* app, int32_t width, int32_t height, int32_t hotSpot
   if (format == appFormat && runBlock == wantRuns && palette == nullptr) {
     // Already in the stored form: copied as it is.
     const int64_t size = runBlock ? srcSize : dstSize + alphaSize;
+    if (share && (runBlock || srcSize == dstSize)) {
+      // The entry would hold these bytes as they are (pixels, then the alpha plane that
+      // follows them in the source): a stored twin is shared without building a copy.
+      ImageHeader header{};
+      header.width = w;
+      header.height = h;
+      header.displayFormat = appFormat;
+      header.flags = (runBlock ? IMAGE_RUNS : 0) | alphaFlag;
+      header.hotSpotX = static_cast<int16_t>(hotSpotX);
+      header.hotSpotY = static_cast<int16_t>(hotSpotY);
+      header.actionX = static_cast<int16_t>(actionX);
+      header.actionY = static_cast<int16_t>(actionY);
+      header.transparentColour = transparent;
+      if (const int32_t twin = FindStoredTwin(app, header, src, size)) {
+        BankAddRef(app, BANK_IMAGES, twin);
+        return twin;
+      }
+    }
     id = NewImageEntry(app, w, h, size, (runBlock ? IMAGE_RUNS : 0) | alphaFlag, transparent);
     if (id == 0) return 0;
     auto* e = reinterpret_cast<ImageEntry*>(BankGetEntry(app, BANK_IMAGES, id));

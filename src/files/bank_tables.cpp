@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "files/bank_index.h"
 #include "files/bank_text.h"
 #include "korvos/files/bank.h"
 #include "korvos/surfaces/packed_rows.h"
@@ -19,8 +20,9 @@ BankTable* TableOf(AppContext* app, int32_t table) {
   return app->bank[table];
 }
 
+// The entry pointers are followed by one more pointer: the table's content index.
 BankTable* NewTable(uint32_t capacity) {
-  const size_t bytes = sizeof(BankTable) + sizeof(BankEntryHeader*) * size_t{capacity};
+  const size_t bytes = sizeof(BankTable) + sizeof(BankEntryHeader*) * (size_t{capacity} + 1);
   auto* t = static_cast<BankTable*>(std::calloc(1, bytes));
   if (t != nullptr) t->capacity = capacity;
   return t;
@@ -39,6 +41,7 @@ bool Reserve(AppContext* app, int32_t table, uint32_t id) {
     grown->count = t->count;
     grown->flags = t->flags;
     std::memcpy(grown->Entries(), t->Entries(), sizeof(BankEntryHeader*) * size_t{t->capacity});
+    BankIndexSlot(grown) = BankIndexSlot(t);
     std::free(t);
   }
   app->bank[table] = grown;
@@ -102,6 +105,7 @@ int32_t BankFreeTable(AppContext* app, int32_t table) {
   BankTable* t = app->bank[table];
   if (t == nullptr) return 0;
   for (uint32_t i = 0; i < t->capacity; ++i) FreeEntry(table, t->Entries()[i]);
+  BankIndexFree(t);
   std::free(t);
   app->bank[table] = nullptr;
   BankCompact();
@@ -163,6 +167,7 @@ int32_t BankSetEntry(AppContext* app, int32_t table, int32_t id, uint32_t header
   BankTable* t = app->bank[table];
   BankEntryHeader*& slot = t->Entries()[id - 1];
   e->references = slot != nullptr ? slot->references : 0;
+  BankIndexForget(t, id);
   FreeEntry(table, slot);
   slot = e;
   if (static_cast<uint32_t>(id) > t->count) t->count = static_cast<uint32_t>(id);
@@ -183,6 +188,7 @@ int32_t BankRelease(AppContext* app, int32_t table, int32_t id) {
   if (slot->references > 0) --slot->references;
   const uint32_t left = slot->references;
   if (left == 0) {
+    BankIndexForget(t, id);
     FreeEntry(table, slot);
     slot = nullptr;
   }

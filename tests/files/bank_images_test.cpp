@@ -204,6 +204,43 @@ TEST(BankImages, SharingReturnsTheEqualImage) {
   EXPECT_EQ(e->entry.checksum, Checksum16(&e->image, sizeof(ImageHeader) + e->entry.dataSize));
 }
 
+// Shared adds find their twin through the content index; the index follows deletions and
+// never matches an entry whose bytes changed after it was stored.
+TEST(BankImages, SharingFollowsDeletionsAndChangedEntries) {
+  Prng rng(8);
+  TestApp app(DF_32BIT);
+  const std::vector<uint8_t> a = RandomSprite(rng, DF_32BIT, 6, 5, 30), b = RandomSprite(rng, DF_32BIT, 6, 5, 30);
+  const int32_t first = Add(app, 6, 5, 0, a);  // stored without sharing, still found later
+  ASSERT_NE(first, 0);
+  EXPECT_EQ(Add(app, 6, 5, AI_SHARE, a), first);
+  EXPECT_EQ(Add(app, 6, 5, AI_SHARE | AI_ALPHA, [&] {
+              std::vector<uint8_t> withAlpha = a;
+              withAlpha.resize(a.size() + 8 * 5, 255);
+              return withAlpha;
+            }()),
+            first + 1);  // an alpha plane makes another image
+  EXPECT_EQ(app.Image(first)->entry.references, 2u);
+  // Different points make a different image.
+  const int32_t pointed = AddImage(app.get(), 6, 5, 1, 0, 0, 0, 0, AI_SHARE, a.data(), a.size(), nullptr);
+  EXPECT_NE(pointed, first);
+
+  // Gone entries are not found; the next shared add stores the image again.
+  EXPECT_EQ(DeleteImage(app.get(), first), 1);  // references left
+  EXPECT_EQ(DeleteImage(app.get(), first), 0);
+  EXPECT_EQ(app.Image(first), nullptr);
+  const int32_t again = Add(app, 6, 5, AI_SHARE, a);
+  ASSERT_NE(again, 0);
+  EXPECT_EQ(app.Data(again), a);
+  EXPECT_EQ(app.Image(again)->entry.references, 1u);
+
+  // An entry whose pixels were changed in place no longer matches the old bytes.
+  app.Image(again)->Data()[0] ^= 0xFF;
+  const int32_t fresh = Add(app, 6, 5, AI_SHARE, a);
+  EXPECT_NE(fresh, again);
+  EXPECT_EQ(app.Data(fresh), a);
+  EXPECT_NE(Add(app, 6, 5, AI_SHARE, b), fresh);
+}
+
 TEST(BankImages, PackedAndRunBlockSources) {
   Prng rng(41);
   for (int32_t format : kFormats) {
