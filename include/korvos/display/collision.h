@@ -102,4 +102,15 @@ KORVO_API int32_t ScrollCollisionPlanes(WindowContext* window, int32_t dx, int32
 KORVO_API void SetCollisionClip(WindowContext* window, const Rect* clip);
 KORVO_API void SetCollisionOrigin(WindowContext* window, int32_t originX, int32_t originY);
 
+// Masks of bank images. BuildImageMask builds the full mask (flags bit 0: the top-edge mask)
+// into table 2 (3) under the image's identifier, with the image's hot spot; null for
+// identifier 0, a missing image or when the entry cannot be allocated. GetImageMask returns
+// the stored mask, building it when there is none.
+KORVO_API CollisionMask* BuildImageMask(AppContext* app, int32_t id, int32_t flags);
+KORVO_API CollisionMask* GetImageMask(AppContext* app, int32_t id, int32_t flags);
+// Stamp the image's full mask (both planes, the values given) or its top edge into the planes;
+// nothing while the window has no planes or the image has no mask.
+KORVO_API void StampImageMask(WindowContext* window, int32_t id, int32_t x, int32_t y, int32_t values);
+KORVO_API void StampImageTopEdge(WindowContext* window, int32_t id, int32_t x, int32_t y);
+
 }  // namespace korvo
