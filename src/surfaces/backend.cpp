@@ -11,6 +11,8 @@
 #include "surfaces/library_state.h"
 #include "surfaces/blit_frontend.h"
 #include "surfaces/pending.h"
+#include "surfaces/rotate_frontend.h"
+#include "surfaces/stretch_frontend.h"
 #include "pixel/direct.h"
 
 namespace korvo {

@@ -5,19 +5,9 @@
 
 namespace korvo {
 
-
-int32_t MemoryStretch(cSurfaceImplementation* source, cSurfaceImplementation* destination, int32_t dx,
-                      int32_t dy, int32_t dw, int32_t dh, int32_t sx, int32_t sy, int32_t sw, int32_t sh,
-                      int32_t mode, int32_t ink, uintptr_t param, int32_t flags);
-
-
 int32_t MemoryFlip(cSurfaceImplementation* surface, bool vertical, int32_t x, int32_t y, int32_t width,
                    int32_t height);
 int32_t MemoryContentBounds(cSurfaceImplementation* surface, Rect* bounds);
-int32_t MemoryRotate(cSurfaceImplementation* source, cSurfaceImplementation* destination, float angle,
-                     int32_t smooth, RGBColour background, int32_t transparency);
-int32_t MemoryRotateQuarter(cSurfaceImplementation* source, cSurfaceImplementation* destination,
-                            int32_t direction);
 int32_t MemoryText(cSurfaceImplementation* surface);
 int32_t MemoryCreateMask(cSurfaceImplementation* surface, CollisionMask* mask, int32_t flags);
 
