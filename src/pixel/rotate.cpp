@@ -10,6 +10,15 @@
 namespace korvo::pixel {
 namespace {
 
+// Rounds to the nearest integer, halves to even, as the default rounding mode does: adding
+// and removing 1.5 x 2^23 leaves no fraction bits below the units. Exact for |x| < 2^22;
+// larger values go through the library function.
+inline float RoundEven(float x) {
+  constexpr float kShift = 12582912.0f;
+  if (!(x > -4194304.0f && x < 4194304.0f)) return std::nearbyint(x);
+  return (x + kShift) - kShift;  // floating-point additions are never reassociated here
+}
+
 template <int Bytes>
 void QuarterT(const SurfaceDesc* dst, const SurfaceDesc* src, bool clockwise) {
   using IO = PixelIO<Bytes>;
@@ -33,7 +42,7 @@ void NearestT(const SurfaceDesc* dst, const SurfaceDesc* src, Rotation r, RGBCol
     uint8_t* out = dst->PixelAddress(0, y);
     float px = start.x, py = start.y;
     for (int32_t x = 0; x < dst->width; ++x, px += r.c, py += r.s) {
-      const float ix = std::nearbyint(px), iy = std::nearbyint(py);
+      const float ix = RoundEven(px), iy = RoundEven(py);
       if (ix >= 0.0f && ix < sw && iy >= 0.0f && iy < sh)
         IO::Store(out + x * D::kBytes,
                   IO::Load(src->PixelAddress(static_cast<int32_t>(ix), static_cast<int32_t>(iy))));

@@ -85,6 +85,44 @@ void StretchRowClippedT(const uint8_t* source, uint8_t* destination, int32_t dw,
   });
 }
 
+// Rows of up to this many destination pixels are stretched by a column map built once per
+// call (the horizontal decisions are the same for every row), kept on the stack.
+constexpr int32_t kMapPixels = 4096;
+
+template <int Bytes>
+void GatherRow(const uint8_t* source, uint8_t* destination, const int32_t* map, int32_t count) {
+  if constexpr (Bytes == 4) {
+    uint32_t* out = reinterpret_cast<uint32_t*>(destination);
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+      uint32_t a, b, c, d;
+      std::memcpy(&a, source + 4 * map[i], 4);
+      std::memcpy(&b, source + 4 * map[i + 1], 4);
+      std::memcpy(&c, source + 4 * map[i + 2], 4);
+      std::memcpy(&d, source + 4 * map[i + 3], 4);
+      std::memcpy(out + i, &a, 4);
+      std::memcpy(out + i + 1, &b, 4);
+      std::memcpy(out + i + 2, &c, 4);
+      std::memcpy(out + i + 3, &d, 4);
+    }
+    for (; i < count; ++i) std::memcpy(out + i, source + 4 * map[i], 4);
+  } else {
+    for (int32_t i = 0; i < count; ++i)
+      PixelIO<Bytes>::Store(destination + i * Bytes, PixelIO<Bytes>::Load(source + map[i] * Bytes));
+  }
+}
+
+using GatherFn = void (*)(const uint8_t*, uint8_t*, const int32_t*, int32_t);
+constexpr GatherFn kGathers[4] = {GatherRow<1>, GatherRow<2>, GatherRow<3>, GatherRow<4>};
+
+// The source column of each of the dw destination pixels.
+void ColumnMap(int32_t dw, int32_t sw, uint32_t step, int32_t* map) {
+  int32_t j = 0;
+  WalkRow(dw, sw, step, [&](int32_t k, int32_t n) {
+    while (n-- > 0) map[j++] = k;
+  });
+}
+
 constexpr StretchRowFn kRows[4] = {StretchRowT<1>, StretchRowT<2>, StretchRowT<3>, StretchRowT<4>};
 constexpr StretchRowClippedFn kClippedRows[4] = {StretchRowClippedT<1>, StretchRowClippedT<2>,
                                                   StretchRowClippedT<3>, StretchRowClippedT<4>};
@@ -145,10 +183,17 @@ void StretchRect(const SurfaceDesc* dst, int32_t dx, int32_t dy, const SurfaceDe
   const StretchRowFn stretchRow = kRows[src->bytesPerPixel - 1];
   const uint32_t hstep = StretchStep(dw, sw), vstep = StretchStep(dh, sh);
   const size_t rowBytes = static_cast<size_t>(dw) * static_cast<size_t>(dst->bytesPerPixel);
+  int32_t columns[kMapPixels];
+  const bool mapped = dw <= kMapPixels;
+  if (mapped) ColumnMap(dw, sw, hstep, columns);
+  const GatherFn gather = kGathers[src->bytesPerPixel - 1];
   int32_t y = dy;
   WalkRows(
       dh, sh, vstep,
-      [&](int32_t k) { stretchRow(src->PixelAddress(sx, sy + k), dst->PixelAddress(dx, y++), dw, sw, hstep); },
+      [&](int32_t k) {
+        if (mapped) gather(src->PixelAddress(sx, sy + k), dst->PixelAddress(dx, y++), columns, dw);
+        else stretchRow(src->PixelAddress(sx, sy + k), dst->PixelAddress(dx, y++), dw, sw, hstep);
+      },
       [&](int32_t) {
         std::memcpy(dst->PixelAddress(dx, y), dst->PixelAddress(dx, y - 1), rowBytes);
         ++y;
@@ -169,8 +214,19 @@ void StretchRectClipped(const SurfaceDesc* dst, int32_t dx, int32_t dy, const Su
   bool aboveWritten = false;  // whether the previous destination row lies inside the clip
   auto inside = [&](int64_t row) { return row >= dst->clipTop && row < dst->clipBottom; };
   auto rowStart = [&](int64_t row) { return dst->firstRow + static_cast<ptrdiff_t>(row) * dst->pitch; };
+  // The clipped span's source columns, when the span is short enough to map.
+  const int64_t spanPixels = spanRight - spanLeft;
+  int32_t columns[kMapPixels];
+  const bool mapped = dw <= kMapPixels;
+  if (mapped) ColumnMap(dw, sw, hstep, columns);
+  const int32_t* spanColumns = columns + (spanLeft - dx);
+  const GatherFn gather = kGathers[bytes - 1];
   auto stretch = [&](int32_t k) {
-    stretchRow(src->PixelAddress(sx, sy + k), rowStart(y), dw, sw, hstep, dx, dst->clipLeft, dst->clipRight);
+    if (mapped)
+      gather(src->PixelAddress(sx, sy + k), rowStart(y) + spanLeft * bytes, spanColumns,
+             static_cast<int32_t>(spanPixels));
+    else
+      stretchRow(src->PixelAddress(sx, sy + k), rowStart(y), dw, sw, hstep, dx, dst->clipLeft, dst->clipRight);
   };
   WalkRows(
       dh, sh, vstep,

@@ -99,6 +99,20 @@ TEST(Rotate, ExactNinetyDegreesSamplesFromTheShiftedCentre) {
   }
 }
 
+TEST(Rotate, NearestRoundsHalvesToEven) {
+  // 4 x 2 onto 2 x 3 by 90 degrees: source x runs 3.5, 2.5, 1.5 down the rows, which round to
+  // 4 (outside), 2 and 2.
+  cGfxSurface src, dst;
+  Make(src, 24, 4, 2, true);
+  Make(dst, 24, 2, 3, false);
+  ASSERT_EQ(1, src.implementation->RotateSurface(dst.implementation, 90.0f, 0, 0x0000FF, 0));
+  for (int x = 0; x < 2; ++x) {
+    EXPECT_EQ(0x0000FFu, dst.GetPixelFast(x, 0));
+    EXPECT_EQ(Pattern(2, x), dst.GetPixelFast(x, 1));
+    EXPECT_EQ(Pattern(2, x), dst.GetPixelFast(x, 2));
+  }
+}
+
 TEST(Rotate, TinyAndNearFullTurnsCopyNearestPixels) {
   for (float angle : {0.0001f, 359.9999f, -0.0001f}) {
     SCOPED_TRACE(angle);

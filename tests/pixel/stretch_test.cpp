@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "pixel/stretch.h"
@@ -89,6 +90,59 @@ TEST(Stretch, ClippedRowsMatchTheUnclippedStretch) {
       if (y < 5) EXPECT_EQ(0u, clipped.Get(x, y)) << "written above the clip at " << x << "," << y;
       else EXPECT_EQ(unclipped.Get(x, y), clipped.Get(x, y)) << x << "," << y;
     }
+}
+
+// The row routines on their own (the drivers map short rows instead), over widths on both
+// sides of the drivers' map limit.
+TEST(Stretch, RowRoutinesFollowTheColumnMap) {
+  const SeedList seeds(850, 200);
+  for (int i = 0; i < seeds.size(); ++i) {
+    KORVO_SEED_TRACE(seeds[i]);
+    Prng rng(seeds[i]);
+    const int32_t bytes = rng.Range(1, 4);
+    const int32_t sw = rng.Range(1, rng.Chance(20) ? 9000 : 300);
+    const int32_t dw = rng.Range(1, rng.Chance(20) ? 9000 : 600);
+    std::vector<uint8_t> src(static_cast<size_t>(sw) * bytes);
+    for (auto& b : src) b = static_cast<uint8_t>(rng.Next32());
+    std::vector<int32_t> map(static_cast<size_t>(dw));
+    pixel::StretchSourceMap(dw, sw, false, map.data());
+    const uint32_t step = pixel::StretchStep(dw, sw);
+    SCOPED_TRACE(::testing::Message() << bytes << " bytes, " << sw << " -> " << dw);
+    std::vector<uint8_t> out(static_cast<size_t>(dw) * bytes + 8, 0xEE);
+    pixel::GetStretchRow(bytes)(src.data(), out.data(), dw, sw, step);
+    for (int32_t x = 0; x < dw; ++x)
+      ASSERT_EQ(0, std::memcmp(&out[size_t(x) * bytes], &src[size_t(map[x]) * bytes], bytes)) << x;
+    for (size_t b = size_t(dw) * bytes; b < out.size(); ++b) ASSERT_EQ(0xEE, out[b]);
+    // Clipped: the row starts at x (maybe left of the clip), only [left, right) is written.
+    const int32_t width = dw + 20;
+    const int32_t x0 = rng.Range(-dw, width - 1), left = rng.Range(0, width - 1), right = rng.Range(left, width);
+    std::vector<uint8_t> row(static_cast<size_t>(width) * bytes, 0xEE);
+    pixel::GetStretchRowClipped(bytes)(src.data(), row.data(), dw, sw, step, x0, left, right);
+    for (int32_t x = 0; x < width; ++x) {
+      const bool written = x >= left && x < right && x >= x0 && x < x0 + dw;
+      for (int32_t b = 0; b < bytes; ++b)
+        ASSERT_EQ(written ? src[size_t(map[x - x0]) * bytes + b] : 0xEE, row[size_t(x) * bytes + b]) << x;
+    }
+  }
+}
+
+TEST(Stretch, RowsWiderThanTheMapMatchReference) {
+  for (int32_t dc : {0, 3, 4}) {
+    SCOPED_TRACE(dc);
+    Prng rng(860 + dc);
+    TestSurface src(SurfaceShape{dc, 1500, 3});
+    src.FillRandom(rng);
+    for (bool clip : {false, true}) {
+      TestSurface actual(SurfaceShape{dc, 5000, 5}), expected(SurfaceShape{dc, 5000, 5});
+      actual.FillRandom(rng);
+      expected.CopyFrom(actual);
+      if (clip) actual.desc.clipLeft = expected.desc.clipLeft = 777;
+      if (clip) pixel::StretchRectClipped(actual.d(), -3, 0, src.d(), 0, 0, 5003, 5, 1500, 3);
+      else pixel::StretchRect(actual.d(), 0, 0, src.d(), 0, 0, 5000, 5, 1500, 3);
+      pixel::ReferenceStretchRectClipped(expected.d(), clip ? -3 : 0, 0, src.d(), 0, 0, clip ? 5003 : 5000, 5, 1500, 3);
+      EXPECT_TRUE(SameBuffer(actual, expected)) << (clip ? "clipped" : "whole");
+    }
+  }
 }
 
 TEST(Stretch, OptimizedMatchesReference) {
