@@ -101,6 +101,20 @@ void ReadRow(cSurfaceImplementation* src, int32_t x, int32_t y, int32_t count, L
     transparent[i] = p[0] == context.clear[0] && p[1] == context.clear[1] && p[2] == context.clear[2];
 }
 
+// 32-bit rows are read where they are, four bytes a pixel; only the transparency is marked.
+void MarkRow32(cSurfaceImplementation* src, int32_t x, int32_t y, int32_t count, uint8_t* transparent,
+               const ResampleLineContext& context) {
+  if (!context.aware) return;
+  if (src->alphaFirstRow != nullptr) {
+    const uint8_t* cover = src->AlphaAddress(x, y);
+    for (int32_t i = 0; i < count; ++i) transparent[i] = cover[i] == 0;
+    return;
+  }
+  const uint8_t* p = src->PixelAddress(x, y);
+  for (int32_t i = 0; i < count; ++i, p += 4)
+    transparent[i] = p[0] == context.clear[0] && p[1] == context.clear[1] && p[2] == context.clear[2];
+}
+
 void WriteRow(cSurfaceImplementation* dst, int32_t y, int32_t count, const Line24& line) {
   GetKernelTable(DC_24)->ConvertRows(dst, 0, y, count * dst->bytesPerPixel, &line.desc, 0, 0, count, 1);
 }
@@ -177,11 +191,26 @@ int32_t ResampleRows(cSurfaceImplementation* src, int32_t sx, int32_t sy, int32_
   auto clear = Allocate<uint8_t>(static_cast<size_t>(sw));
   if (!BuildContributions(dw, sw, static_cast<double>(dw) / sw, &table) || !in.Make(sw) || !out.Make(dw) || !clear)
     return 0;
-  const ResampleLineContext context = Context(transparency != 0, transparent);
+  ResampleLineContext context = Context(transparency != 0, transparent);
   const pixel::ResampleRowFn line = RowRoutine();
+  // The weights in the pairs the SSE2 line multiplies, prepared once for every row.
+  const int32_t pairsPerEntry = (table.maxTaps + 1) / 2;
+  auto pairs = Allocate<uint32_t>(static_cast<size_t>(dw) * pairsPerEntry * 2);
+  if (pairs) {
+    pixel::PackWeightPairs(table, pairs.get(), pairsPerEntry);
+    context.pairs = pairs.get();
+    context.pairsPerEntry = pairsPerEntry;
+  }
+  const bool direct = src->depthClass == DC_32;
+  if (direct) context.inBytes = 4;
   for (int32_t r = 0; r < rows; ++r) {
-    ReadRow(src, sx, sy + r, sw, in, clear.get(), context);
-    line(in.data(), clear.get(), out.data(), table, context);
+    if (direct) {
+      MarkRow32(src, sx, sy + r, sw, clear.get(), context);
+      line(src->PixelAddress(sx, sy + r), clear.get(), out.data(), table, context);
+    } else {
+      ReadRow(src, sx, sy + r, sw, in, clear.get(), context);
+      line(in.data(), clear.get(), out.data(), table, context);
+    }
     WriteRow(dst, r, dw, out);
   }
   return 1;

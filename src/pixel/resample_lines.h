@@ -10,7 +10,15 @@ namespace korvo::pixel {
 struct ResampleLineContext {
   bool aware;          // transparency-aware mode
   uint8_t clear[3];    // the transparent colour's bytes in memory order (blue, green, red)
+  int32_t inBytes = 3; // horizontal input: bytes from one pixel to the next (3, or 4 for 32-bit rows)
+  // Horizontal pass, optional: per entry, pairsPerEntry pairs of words (high halves, low
+  // bytes of two consecutive weights) prepared once for the SSE2 line.
+  const uint32_t* pairs = nullptr;
+  int32_t pairsPerEntry = 0;
 };
+
+// Fills pairs (count x pairsPerEntry x 2 words) from a table, for ResampleLineContext.
+void PackWeightPairs(const ContributionTable& table, uint32_t* pairs, int32_t pairsPerEntry);
 
 // Horizontal: destination pixel j of `out` from the source pixels of entry j of `table`;
 // `transparent` (one byte per source pixel, non-zero = transparent) is read in aware mode.

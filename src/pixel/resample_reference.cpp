@@ -21,7 +21,7 @@ void ReferenceResampleRow(const uint8_t* in, const uint8_t* transparent, uint8_t
         continue;
       }
       opaqueTotal += w;
-      for (int c = 0; c < 3; ++c) sum[c] += w * in[3 * k + c];
+      for (int c = 0; c < 3; ++c) sum[c] += w * in[context.inBytes * k + c];
     }
     FinishResampledPixel(out, sum, anyClear, clearTotal, opaqueTotal, context);
   }

@@ -32,8 +32,23 @@ inline void Store3(uint8_t* out, __m128i sums /* four 32-bit lanes */) {
 
 }  // namespace
 
+void PackWeightPairs(const ContributionTable& table, uint32_t* pairs, int32_t pairsPerEntry) {
+  for (int32_t j = 0; j < table.count; ++j) {
+    const ContributionEntry& e = table.entries[j];
+    const int32_t taps = e.last >= e.first ? e.last - e.first + 1 : 0;
+    uint32_t* p = pairs + static_cast<size_t>(j) * pairsPerEntry * 2;
+    for (int32_t t = 0; t < pairsPerEntry; ++t) {
+      const uint32_t w0 = 2 * t < taps ? static_cast<uint32_t>(e.weights[2 * t]) : 0;
+      const uint32_t w1 = 2 * t + 1 < taps ? static_cast<uint32_t>(e.weights[2 * t + 1]) : 0;
+      p[2 * t] = (w0 >> 8) | ((w1 >> 8) << 16);
+      p[2 * t + 1] = (w0 & 0xFF) | ((w1 & 0xFF) << 16);
+    }
+  }
+}
+
 void SimdResampleRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out, const ContributionTable& table,
                      const ResampleLineContext& context) {
+  const int32_t step = context.inBytes;
   for (int32_t j = 0; j < table.count; ++j, out += 3) {
     const ContributionEntry& e = table.entries[j];
     if (e.last < e.first) {
@@ -53,7 +68,7 @@ void SimdResampleRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out
             continue;
           }
           opaqueTotal += w;
-          for (int c = 0; c < 3; ++c) sum[c] += w * in[3 * k + c];
+          for (int c = 0; c < 3; ++c) sum[c] += w * in[step * k + c];
         }
         FinishResampledPixel(out, sum, true, clearTotal, opaqueTotal, context);
         continue;
@@ -61,22 +76,29 @@ void SimdResampleRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out
     }
     // Two taps per step: lanes (p_k, p_k+1) interleaved per channel against (w_k, w_k+1).
     __m128i hi = _mm_setzero_si128(), lo = _mm_setzero_si128();
-    int32_t k = e.first;
-    const int32_t* w = e.weights;
-    for (; k + 1 <= e.last; k += 2, w += 2) {
-      const __m128i px = _mm_unpacklo_epi16(Pixel16(in + 3 * k), Pixel16(in + 3 * k + 3));
-      const __m128i wv = _mm_set1_epi32(static_cast<int>((static_cast<uint32_t>(w[0]) & 0xFFFF) |
-                                                         (static_cast<uint32_t>(w[1]) << 16)));
-      const __m128i wh = _mm_set1_epi32(static_cast<int>((static_cast<uint32_t>(w[0]) >> 8) |
-                                                         ((static_cast<uint32_t>(w[1]) >> 8) << 16)));
-      hi = _mm_add_epi32(hi, _mm_madd_epi16(px, wh));
-      lo = _mm_add_epi32(lo, _mm_madd_epi16(px, _mm_and_si128(wv, _mm_set1_epi16(0xFF))));
-    }
-    if (k <= e.last) {
-      const __m128i px = _mm_unpacklo_epi16(Pixel16(in + 3 * k), _mm_setzero_si128());
-      const uint32_t w0 = static_cast<uint32_t>(w[0]);
-      hi = _mm_add_epi32(hi, _mm_madd_epi16(px, _mm_set1_epi32(static_cast<int>(w0 >> 8))));
-      lo = _mm_add_epi32(lo, _mm_madd_epi16(px, _mm_set1_epi32(static_cast<int>(w0 & 0xFF))));
+    const int32_t taps = e.last - e.first + 1;
+    const uint8_t* p = in + static_cast<ptrdiff_t>(step) * e.first;
+    if (context.pairs != nullptr) {
+      const uint32_t* wp = context.pairs + static_cast<size_t>(j) * context.pairsPerEntry * 2;
+      int32_t t = 0;
+      for (; t + 1 < taps; t += 2, p += 2 * step, wp += 2) {
+        const __m128i px = _mm_unpacklo_epi16(Pixel16(p), Pixel16(p + step));
+        hi = _mm_add_epi32(hi, _mm_madd_epi16(px, _mm_set1_epi32(static_cast<int>(wp[0]))));
+        lo = _mm_add_epi32(lo, _mm_madd_epi16(px, _mm_set1_epi32(static_cast<int>(wp[1]))));
+      }
+      if (t < taps) {  // the pair's second weight is 0
+        const __m128i px = _mm_unpacklo_epi16(Pixel16(p), _mm_setzero_si128());
+        hi = _mm_add_epi32(hi, _mm_madd_epi16(px, _mm_set1_epi32(static_cast<int>(wp[0]))));
+        lo = _mm_add_epi32(lo, _mm_madd_epi16(px, _mm_set1_epi32(static_cast<int>(wp[1]))));
+      }
+    } else {
+      const int32_t* w = e.weights;
+      for (int32_t t = 0; t < taps; ++t, p += step) {
+        const __m128i px = _mm_unpacklo_epi16(Pixel16(p), _mm_setzero_si128());
+        const uint32_t w0 = static_cast<uint32_t>(w[t]);
+        hi = _mm_add_epi32(hi, _mm_madd_epi16(px, _mm_set1_epi32(static_cast<int>(w0 >> 8))));
+        lo = _mm_add_epi32(lo, _mm_madd_epi16(px, _mm_set1_epi32(static_cast<int>(w0 & 0xFF))));
+      }
     }
     Store3(out, _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(hi, 8), lo), _mm_set1_epi32(32768)));
   }
