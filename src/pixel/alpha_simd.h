@@ -8,6 +8,9 @@
 // destination unchanged, so whole registers are mixed without per-pixel branches; registers
 // whose coverage is all 0 or all 255 are skipped or copied without any arithmetic.
 #include <emmintrin.h>
+#ifdef __AVX2__
+#include <immintrin.h>
+#endif
 
 #include <cstdint>
 #include <cstring>
@@ -97,9 +100,52 @@ void AlphaTail(const SurfaceDesc* dst, uint8_t* out, const uint8_t* in, const ui
   }
 }
 
+#ifdef __AVX2__
+// The packed form on eight pixels: the same operations lane by lane, so the bytes match the
+// four-pixel form. Unpacking works within each 128-bit half, so the weights are laid out per
+// half too.
+inline __m256i MixPacked8x32(__m256i s, __m256i d, uint64_t cover8) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m128i a8 = _mm_cvtsi64_si128(static_cast<long long>(cover8));
+  const __m128i a16 = _mm_unpacklo_epi8(a8, _mm_setzero_si128());  // a0..a7
+  const __m128i w16 = _mm_srli_epi16(a16, 1);
+  const __m128i wlo = _mm_unpacklo_epi16(w16, w16), whi = _mm_unpackhi_epi16(w16, w16);
+  const __m256i colour = _mm256_set_epi16(0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1);
+  const __m256i wA = _mm256_and_si256(
+      _mm256_set_m128i(_mm_unpacklo_epi32(whi, whi), _mm_unpacklo_epi32(wlo, wlo)), colour);  // px 0,1 | 4,5
+  const __m256i wB = _mm256_and_si256(
+      _mm256_set_m128i(_mm_unpackhi_epi32(whi, whi), _mm_unpackhi_epi32(wlo, wlo)), colour);  // px 2,3 | 6,7
+  const __m256i dlo = _mm256_unpacklo_epi8(d, zero), dhi = _mm256_unpackhi_epi8(d, zero);
+  const __m256i lo = _mm256_add_epi16(
+      dlo, _mm256_srai_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(_mm256_unpacklo_epi8(s, zero), dlo), wA), 7));
+  const __m256i hi = _mm256_add_epi16(
+      dhi, _mm256_srai_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(_mm256_unpackhi_epi8(s, zero), dhi), wB), 7));
+  const __m256i mixed = _mm256_packus_epi16(lo, hi);
+  const __m256i a32 = _mm256_cvtepu8_epi32(a8);
+  const __m256i none = _mm256_cmpeq_epi32(a32, zero), full = _mm256_cmpeq_epi32(a32, _mm256_set1_epi32(255));
+  return _mm256_blendv_epi8(_mm256_blendv_epi8(mixed, d, none), s, full);
+}
+#endif
+
 inline void AlphaRow32(uint8_t* out, const uint8_t* in, const uint8_t* cover, int32_t width, bool packed,
                        const SurfaceDesc* dst) {
   int32_t i = 0;
+#ifdef __AVX2__
+  if (packed) {
+    for (; i + 8 <= width; i += 8) {
+      uint64_t c;
+      std::memcpy(&c, cover + i, 8);
+      if (c == 0) continue;
+      const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 4 * i));
+      if (c == ~uint64_t{0}) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i), s);
+        continue;
+      }
+      const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + 4 * i));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i), MixPacked8x32(s, d, c));
+    }
+  }
+#endif
   for (; i + 4 <= width; i += 4) {
     const uint32_t c = LoadCover4(cover + i);
     if (c == 0) continue;
