@@ -92,7 +92,7 @@ constexpr int32_t kMapPixels = 4096;
 template <int Bytes>
 void GatherRow(const uint8_t* source, uint8_t* destination, const int32_t* map, int32_t count) {
   if constexpr (Bytes == 4) {
-    uint32_t* out = reinterpret_cast<uint32_t*>(destination);
+    uint8_t* out = destination;
     int32_t i = 0;
     for (; i + 4 <= count; i += 4) {
       uint32_t a, b, c, d;
@@ -100,12 +100,12 @@ void GatherRow(const uint8_t* source, uint8_t* destination, const int32_t* map, 
       std::memcpy(&b, source + 4 * map[i + 1], 4);
       std::memcpy(&c, source + 4 * map[i + 2], 4);
       std::memcpy(&d, source + 4 * map[i + 3], 4);
-      std::memcpy(out + i, &a, 4);
-      std::memcpy(out + i + 1, &b, 4);
-      std::memcpy(out + i + 2, &c, 4);
-      std::memcpy(out + i + 3, &d, 4);
+      std::memcpy(out + 4 * i, &a, 4);
+      std::memcpy(out + 4 * i + 4, &b, 4);
+      std::memcpy(out + 4 * i + 8, &c, 4);
+      std::memcpy(out + 4 * i + 12, &d, 4);
     }
-    for (; i < count; ++i) std::memcpy(out + i, source + 4 * map[i], 4);
+    for (; i < count; ++i) std::memcpy(out + 4 * i, source + 4 * map[i], 4);
   } else {
     for (int32_t i = 0; i < count; ++i)
       PixelIO<Bytes>::Store(destination + i * Bytes, PixelIO<Bytes>::Load(source + map[i] * Bytes));
