@@ -102,28 +102,28 @@ void AlphaTail(const SurfaceDesc* dst, uint8_t* out, const uint8_t* in, const ui
 
 #ifdef __AVX2__
 // The packed form on eight pixels: the same operations lane by lane, so the bytes match the
-// four-pixel form. Unpacking works within each 128-bit half, so the weights are laid out per
-// half too.
+// four-pixel form. Unpacking works within each 128-bit half, so each half's weights are
+// shuffled out of the coverage bytes for the pixels it holds. Coverage 0 needs no selection
+// here: its weight 0 leaves the destination as it is.
 inline __m256i MixPacked8x32(__m256i s, __m256i d, uint64_t cover8) {
   const __m256i zero = _mm256_setzero_si256();
   const __m128i a8 = _mm_cvtsi64_si128(static_cast<long long>(cover8));
-  const __m128i a16 = _mm_unpacklo_epi8(a8, _mm_setzero_si128());  // a0..a7
-  const __m128i w16 = _mm_srli_epi16(a16, 1);
-  const __m128i wlo = _mm_unpacklo_epi16(w16, w16), whi = _mm_unpackhi_epi16(w16, w16);
-  const __m256i colour = _mm256_set_epi16(0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1);
-  const __m256i wA = _mm256_and_si256(
-      _mm256_set_m128i(_mm_unpacklo_epi32(whi, whi), _mm_unpacklo_epi32(wlo, wlo)), colour);  // px 0,1 | 4,5
-  const __m256i wB = _mm256_and_si256(
-      _mm256_set_m128i(_mm_unpackhi_epi32(whi, whi), _mm_unpackhi_epi32(wlo, wlo)), colour);  // px 2,3 | 6,7
+  const __m128i w8 = _mm_and_si128(_mm_srli_epi16(a8, 1), _mm_set1_epi8(0x7F));  // a >> 1 per byte
+  const __m256i wb = _mm256_broadcastq_epi64(w8);
+  constexpr char z = static_cast<char>(0x80);
+  const __m256i pickA = _mm256_setr_epi8(0, z, 0, z, 0, z, z, z, 1, z, 1, z, 1, z, z, z,  //
+                                         4, z, 4, z, 4, z, z, z, 5, z, 5, z, 5, z, z, z);
+  const __m256i pickB = _mm256_setr_epi8(2, z, 2, z, 2, z, z, z, 3, z, 3, z, 3, z, z, z,  //
+                                         6, z, 6, z, 6, z, z, z, 7, z, 7, z, 7, z, z, z);
+  const __m256i wA = _mm256_shuffle_epi8(wb, pickA), wB = _mm256_shuffle_epi8(wb, pickB);
   const __m256i dlo = _mm256_unpacklo_epi8(d, zero), dhi = _mm256_unpackhi_epi8(d, zero);
   const __m256i lo = _mm256_add_epi16(
       dlo, _mm256_srai_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(_mm256_unpacklo_epi8(s, zero), dlo), wA), 7));
   const __m256i hi = _mm256_add_epi16(
       dhi, _mm256_srai_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(_mm256_unpackhi_epi8(s, zero), dhi), wB), 7));
   const __m256i mixed = _mm256_packus_epi16(lo, hi);
-  const __m256i a32 = _mm256_cvtepu8_epi32(a8);
-  const __m256i none = _mm256_cmpeq_epi32(a32, zero), full = _mm256_cmpeq_epi32(a32, _mm256_set1_epi32(255));
-  return _mm256_blendv_epi8(_mm256_blendv_epi8(mixed, d, none), s, full);
+  const __m256i full = _mm256_cvtepi8_epi32(_mm_cmpeq_epi8(a8, _mm_set1_epi8(-1)));
+  return _mm256_blendv_epi8(mixed, s, full);
 }
 #endif
 

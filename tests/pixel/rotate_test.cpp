@@ -196,6 +196,21 @@ TEST(Rotate, SimdSmoothMatchesReference) {
       ASSERT_TRUE(test::SameBuffer(actual, expected));
     }
   }
+  // Larger surfaces, where whole groups of destination pixels fall inside the source.
+  test::Prng rng(977);
+  for (float angle : angles) {
+    SCOPED_TRACE(angle);
+    test::SurfaceShape from{4, 64, 48}, to{4, 81, 70};
+    from.bottomUp = true;
+    to.padding = 4;
+    test::TestSurface src(from), actual(to), expected(to);
+    src.FillRandom(rng);
+    actual.FillRandom(rng);
+    expected.CopyFrom(actual);
+    pixel::RotateSmoothPixels(actual.d(), src.d(), pixel::RotationFor(angle), 0x123456, false);
+    pixel::ReferenceRotateSmoothPixels(expected.d(), src.d(), pixel::RotationFor(angle), 0x123456, false);
+    ASSERT_TRUE(test::SameBuffer(actual, expected));
+  }
 }
 
 }  // namespace
