@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "korvos/pixel/conversions.h"
+#include "pixel/alpha.h"
 #include "pixel/kernel_sets.h"
 #include "pixel/pending_kernels.h"
 #include "pixel/pixel_format.h"
@@ -52,7 +53,7 @@ void RefBlitOpaque(const SurfaceDesc* dst, int32_t dx, int32_t dy, const Surface
 template <class D>
 void RefBlitTransparent(const SurfaceDesc* dst, int32_t dx, int32_t dy, const SurfaceDesc* src, int32_t sx,
                         int32_t sy, int32_t width, int32_t height) {
-  if (src->alphaFirstRow != nullptr) ReportPendingKernel("BlitTransparent (alpha plane)");
+  if (src->alphaFirstRow != nullptr) return BlitTransparentAlpha(dst, dx, dy, src, sx, sy, width, height);
   const uint32_t key = TransparentOf<D::kBytes>(src);
   for (int32_t j = 0; j < height; ++j) {
     uint8_t* out = dst->PixelAddress(dx, dy + j);

@@ -13,6 +13,8 @@
 #include "display/collision_build.h"
 #include "surfaces/flips.h"
 #include "surfaces/pending.h"
+#include "surfaces/rotate_frontend.h"
+#include "surfaces/stretch_frontend.h"
 #include "pixel/direct.h"
 
 namespace korvo {

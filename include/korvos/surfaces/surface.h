@@ -130,6 +130,24 @@ class KORVO_API cGfxSurface {
   int32_t BlitEx(cGfxSurface* destination, float x, float y, float scaleX, float scaleY, int32_t sx, int32_t sy,
                  int32_t width, int32_t height, const Point* hotSpot, float angle, int32_t mode, int32_t ink,
                  uintptr_t param, int32_t flags);
+  // Stretches; this object is the source. Coordinates are logical, each object's origin applied
+  // to its own. Stretch flags: 1 smooth, 2 smooth without transparent pixels, 4 alpha plane.
+  int32_t Stretch(cGfxSurface* destination, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t sx, int32_t sy,
+                  int32_t sw, int32_t sh, int32_t mode, int32_t ink, uintptr_t param, int32_t flags);
+  // The whole source (its pixels 0, 0 to width, height) onto a logical destination rectangle.
+  int32_t StretchAll(cGfxSurface* destination, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t mode,
+                     int32_t ink, uintptr_t param, int32_t flags);
+  // The whole source onto the whole destination, opaque, no ink.
+  int32_t StretchToFit(cGfxSurface* destination, int32_t flags);
+  // Rotated copies into another surface of the same depth. direction 1: a clockwise quarter
+  // turn (270 degrees), 0: counter-clockwise (90). Angles are reduced to 0..360; 90 and 270
+  // are exact quarter turns, 180 a copy reversed both ways, others a free rotation whose
+  // uncovered pixels get the background.
+  int32_t RotateQuarterTo(cGfxSurface* destination, int32_t direction);
+  int32_t RotateTo(cGfxSurface* destination, int32_t angle, int32_t smooth, RGBColour background,
+                   int32_t transparent);
+  int32_t RotateToF(cGfxSurface* destination, double angle, int32_t smooth, RGBColour background,
+                    int32_t transparent);
   // Pixel coordinates; overlapping rectangles are copied correctly.
   int32_t MoveRect(int32_t sx, int32_t sy, int32_t dx, int32_t dy, int32_t width, int32_t height);
 

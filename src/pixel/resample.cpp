@@ -1,0 +1,287 @@
+// Smooth resampling: contribution tables, the horizontal and vertical passes over 24-bit
+// lines, and the driver that runs one or both. The passes lock their surfaces and convert
+// other depths to and from 24 bits with the depth conversions, line by line.
+#include "korvos/pixel/resample.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "korvos/pixel/kernels.h"
+#include "korvos/surfaces/blit.h"
+#include "korvos/surfaces/format.h"
+#include "pixel/pixel_format.h"
+#include "pixel/resample_lines.h"
+
+namespace korvo {
+namespace {
+
+using pixel::ResampleLineContext;
+
+bool g_reference = false;
+
+double Kernel(double h) { return h < 1.0 ? (2.0 * (1.0 - h) * (1.0 - h) + (1.0 - h)) / 3.0 : 0.0; }
+
+template <class T>
+std::unique_ptr<T[]> Allocate(size_t n) {
+  return std::unique_ptr<T[]>(new (std::nothrow) T[n == 0 ? 1 : n]);
+}
+
+// A 24-bit line the passes compute on, seen as a one-row surface so that the depth
+// conversions can fill and read it. Spare bytes at the end let whole-register reads of the
+// last pixels stay inside the allocation.
+struct Line24 {
+  bool Make(int32_t pixels) {
+    const size_t size = static_cast<size_t>(pixels) * 3 + 16;
+    bytes = Allocate<uint8_t>(size);
+    if (!bytes) return false;
+    std::memset(bytes.get(), 0, size);
+    desc = SurfaceDesc{};
+    desc.width = pixels;
+    desc.height = 1;
+    desc.clipRight = pixels;
+    desc.clipBottom = 1;
+    desc.depth = 24;
+    desc.depthClass = DC_24;
+    desc.buffer = desc.firstRow = bytes.get();
+    desc.stride = desc.pitch = pixels * 3;
+    desc.bytesPerPixel = 3;
+    return true;
+  }
+  uint8_t* data() const { return bytes.get(); }
+  std::unique_ptr<uint8_t[]> bytes;
+  SurfaceDesc desc{};
+};
+
+class Locked {
+ public:
+  explicit Locked(cSurfaceImplementation* b) : b_(b), ok_(b->Lock() != 0) {}
+  ~Locked() {
+    if (ok_) b_->Unlock();
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  cSurfaceImplementation* b_;
+  bool ok_;
+};
+
+bool Drawable(cSurfaceImplementation* s) {
+  return s != nullptr && s->kernels != nullptr && s->depth != 0 && s->bytesPerPixel >= 1 &&
+         s->bytesPerPixel <= 4 && !s->IsEncoded();
+}
+
+bool Inside(const SurfaceDesc& d, int64_t x, int64_t y, int64_t w, int64_t h) {
+  return x >= 0 && y >= 0 && w >= 1 && h >= 1 && x + w <= d.width && y + h <= d.height;
+}
+
+ResampleLineContext Context(bool aware, RGBColour transparent) {
+  ResampleLineContext c{};
+  c.aware = aware;
+  c.clear[0] = static_cast<uint8_t>(RGBBlue(transparent));
+  c.clear[1] = static_cast<uint8_t>(RGBGreen(transparent));
+  c.clear[2] = static_cast<uint8_t>(RGBRed(transparent));
+  return c;
+}
+
+// Converts count source pixels of row y from column x into the line, and in aware mode marks
+// the transparent ones: by the alpha plane when there is one, else by the colour's bytes.
+void ReadRow(cSurfaceImplementation* src, int32_t x, int32_t y, int32_t count, Line24& line, uint8_t* transparent,
+             const ResampleLineContext& context) {
+  src->kernels->ConvertRows(&line.desc, 0, 0, count * 3, src, x, y, count, 1);
+  if (!context.aware) return;
+  if (src->alphaFirstRow != nullptr) {
+    const uint8_t* cover = src->AlphaAddress(x, y);
+    for (int32_t i = 0; i < count; ++i) transparent[i] = cover[i] == 0;
+    return;
+  }
+  const uint8_t* p = line.data();
+  for (int32_t i = 0; i < count; ++i, p += 3)
+    transparent[i] = p[0] == context.clear[0] && p[1] == context.clear[1] && p[2] == context.clear[2];
+}
+
+// 32-bit rows are read where they are, four bytes a pixel; only the transparency is marked.
+void MarkRow32(cSurfaceImplementation* src, int32_t x, int32_t y, int32_t count, uint8_t* transparent,
+               const ResampleLineContext& context) {
+  if (!context.aware) return;
+  if (src->alphaFirstRow != nullptr) {
+    const uint8_t* cover = src->AlphaAddress(x, y);
+    for (int32_t i = 0; i < count; ++i) transparent[i] = cover[i] == 0;
+    return;
+  }
+  const uint8_t* p = src->PixelAddress(x, y);
+  for (int32_t i = 0; i < count; ++i, p += 4)
+    transparent[i] = p[0] == context.clear[0] && p[1] == context.clear[1] && p[2] == context.clear[2];
+}
+
+void WriteRow(cSurfaceImplementation* dst, int32_t y, int32_t count, const Line24& line) {
+  GetKernelTable(DC_24)->ConvertRows(dst, 0, y, count * dst->bytesPerPixel, &line.desc, 0, 0, count, 1);
+}
+
+pixel::ResampleRowFn RowRoutine() { return g_reference ? pixel::ReferenceResampleRow : pixel::SimdResampleRow; }
+pixel::ResampleAcrossFn AcrossRoutine() {
+  return g_reference ? pixel::ReferenceResampleAcross : pixel::SimdResampleAcross;
+}
+
+// Conversions into an 8-bit destination go through its colour cache when it can be had.
+void PrepareDestination(cSurfaceImplementation* dst) {
+  if (dst->depthClass == DC_8) PaletteBuildCache(dst->palette);
+}
+
+}  // namespace
+
+bool BuildContributions(int32_t n, int32_t m, double x, ContributionTable* table) {
+  if (table == nullptr || n < 1 || m < 1 || !(x > 0.0) || !std::isfinite(x)) return false;
+  const double b = x < 1.0 ? 1.0 / x : 1.0;
+  const double a = x < 1.0 ? x : 1.0;
+  const double taps = 2.0 * std::ceil(b) + 1.0;
+  if (taps > static_cast<double>(m) + 3.0 && taps > 1 << 20) return false;
+  const int32_t c = static_cast<int32_t>(std::min<double>(taps, static_cast<double>(m) + 3.0));
+  table->count = n;
+  table->maxTaps = c;
+  table->entries = Allocate<ContributionEntry>(static_cast<size_t>(n));
+  table->weights = Allocate<int32_t>(static_cast<size_t>(n) * static_cast<size_t>(c));
+  auto raw = Allocate<double>(static_cast<size_t>(c) + 2);
+  if (!table->entries || !table->weights || !raw) return false;
+  for (int32_t j = 0; j < n; ++j) {
+    const double d = j / x;
+    int64_t first = std::max<int64_t>(static_cast<int64_t>(std::floor(d - b)), 0);
+    int64_t last = std::min<int64_t>(static_cast<int64_t>(std::ceil(d + b)), m - 1);
+    if (last - first + 1 > c) {
+      if (first < m) ++first;
+      else --last;
+    }
+    // Never more taps than the entry has room for.
+    if (last - first + 1 > c) last = first + c - 1;
+    int32_t* weights = table->weights.get() + static_cast<size_t>(j) * c;
+    double sum = 0.0;
+    const int64_t from = first, to = last;
+    for (int64_t k = from; k <= to; ++k) {
+      const double w = Kernel(std::fabs(d - static_cast<double>(k)) * a) * a;
+      raw[k - from] = w;
+      if (w == 0.0) {
+        if (k == first) ++first;
+        else if (k == last) --last;
+      } else {
+        sum += w;
+      }
+    }
+    for (int64_t k = first; k <= last; ++k) {
+      const double w = sum > 0.0 ? raw[k - from] / sum : raw[k - from];
+      weights[k - first] = static_cast<int32_t>(w * 65536.0);
+    }
+    table->entries[j] = ContributionEntry{static_cast<int32_t>(first), static_cast<int32_t>(last), weights};
+  }
+  return true;
+}
+
+int32_t ResampleRows(cSurfaceImplementation* src, int32_t sx, int32_t sy, int32_t sw, int32_t,
+                     cSurfaceImplementation* dst, int32_t dw, int32_t rows, int32_t transparency,
+                     RGBColour transparent) {
+  dw = std::max(dw, 1);
+  if (!Drawable(src) || !Drawable(dst) || !Inside(*src, sx, sy, sw, rows) || !Inside(*dst, 0, 0, dw, rows)) return 0;
+  PrepareDestination(dst);
+  Locked srcLock(src);
+  if (!srcLock.ok()) return 0;
+  Locked dstLock(dst);
+  if (!dstLock.ok() || src->firstRow == nullptr || dst->firstRow == nullptr) return 0;
+  ContributionTable table;
+  Line24 in, out;
+  auto clear = Allocate<uint8_t>(static_cast<size_t>(sw));
+  if (!BuildContributions(dw, sw, static_cast<double>(dw) / sw, &table) || !in.Make(sw) || !out.Make(dw) || !clear)
+    return 0;
+  ResampleLineContext context = Context(transparency != 0, transparent);
+  const pixel::ResampleRowFn line = RowRoutine();
+  // The weights in the pairs the SSE2 line multiplies, prepared once for every row.
+  const int32_t pairsPerEntry = (table.maxTaps + 1) / 2;
+  auto pairs = Allocate<uint32_t>(static_cast<size_t>(dw) * pairsPerEntry * 2);
+  if (pairs) {
+    pixel::PackWeightPairs(table, pairs.get(), pairsPerEntry);
+    context.pairs = pairs.get();
+    context.pairsPerEntry = pairsPerEntry;
+  }
+  const bool direct = src->depthClass == DC_32;
+  if (direct) context.inBytes = 4;
+  for (int32_t r = 0; r < rows; ++r) {
+    if (direct) {
+      MarkRow32(src, sx, sy + r, sw, clear.get(), context);
+      line(src->PixelAddress(sx, sy + r), clear.get(), out.data(), table, context);
+    } else {
+      ReadRow(src, sx, sy + r, sw, in, clear.get(), context);
+      line(in.data(), clear.get(), out.data(), table, context);
+    }
+    WriteRow(dst, r, dw, out);
+  }
+  return 1;
+}
+
+int32_t ResampleColumns(cSurfaceImplementation* src, int32_t sx, int32_t sy, int32_t, int32_t sh,
+                        cSurfaceImplementation* dst, int32_t columns, int32_t dh, int32_t transparency,
+                        RGBColour transparent) {
+  dh = std::max(dh, 1);
+  if (!Drawable(src) || !Drawable(dst) || !Inside(*src, sx, sy, columns, sh) || !Inside(*dst, 0, 0, columns, dh))
+    return 0;
+  PrepareDestination(dst);
+  Locked srcLock(src);
+  if (!srcLock.ok()) return 0;
+  Locked dstLock(dst);
+  if (!dstLock.ok() || src->firstRow == nullptr || dst->firstRow == nullptr) return 0;
+  ContributionTable table;
+  if (!BuildContributions(dh, sh, static_cast<double>(dh) / sh, &table)) return 0;
+  // The columns are computed a whole destination row at a time: each destination row needs at
+  // most maxTaps consecutive source rows, kept converted in a ring.
+  const int32_t ring = table.maxTaps;
+  auto lines = Allocate<Line24>(static_cast<size_t>(ring));
+  auto clear = Allocate<uint8_t>(static_cast<size_t>(ring) * columns);
+  auto held = Allocate<int32_t>(static_cast<size_t>(ring));
+  auto rowPointers = Allocate<const uint8_t*>(static_cast<size_t>(ring));
+  auto clearPointers = Allocate<const uint8_t*>(static_cast<size_t>(ring));
+  Line24 out;
+  if (!lines || !clear || !held || !rowPointers || !clearPointers || !out.Make(columns)) return 0;
+  for (int32_t i = 0; i < ring; ++i) {
+    if (!lines[i].Make(columns)) return 0;
+    held[i] = -1;
+  }
+  const ResampleLineContext context = Context(transparency != 0, transparent);
+  const pixel::ResampleAcrossFn across = AcrossRoutine();
+  for (int32_t j = 0; j < dh; ++j) {
+    const ContributionEntry& e = table.entries[j];
+    const int32_t taps = e.last >= e.first ? e.last - e.first + 1 : 0;
+    for (int32_t t = 0; t < taps; ++t) {
+      const int32_t k = e.first + t, slot = k % ring;
+      uint8_t* slotClear = clear.get() + static_cast<size_t>(slot) * columns;
+      if (held[slot] != k) {
+        ReadRow(src, sx, sy + k, columns, lines[slot], slotClear, context);
+        held[slot] = k;
+      }
+      rowPointers[t] = lines[slot].data();
+      clearPointers[t] = slotClear;
+    }
+    across(rowPointers.get(), clearPointers.get(), e.weights, taps, columns, out.data(), context);
+    WriteRow(dst, j, columns, out);
+  }
+  return 1;
+}
+
+int32_t ResampleSurface(cSurfaceImplementation* src, int32_t sx, int32_t sy, int32_t sw, int32_t sh,
+                        cSurfaceImplementation* dst, int32_t dw, int32_t dh, int32_t transparency,
+                        RGBColour transparent) {
+  if (src == nullptr || dst == nullptr) return 0;
+  if (sw == dw && sh == dh) return src->Blit(dst, 0, 0, sx, sy, sw, sh, BLIT_OPAQUE, 0, 0, 0);
+  if (sw == dw) return ResampleColumns(src, sx, sy, sw, sh, dst, sw, dh, transparency, transparent);
+  if (sh == dh) return ResampleRows(src, sx, sy, sw, sh, dst, dw, sh, transparency, transparent);
+  dw = std::max(dw, 1);
+  cSurfaceImplementation* between = src->CreateSimilar(dw, sh);
+  if (between == nullptr) return 0;
+  int32_t done = ResampleRows(src, sx, sy, sw, sh, between, dw, sh, transparency, transparent);
+  if (done) done = ResampleColumns(between, 0, 0, dw, sh, dst, dw, dh, transparency, transparent);
+  between->Delete();
+  return done;
+}
+
+namespace pixel {
+void UseReferenceResampling(bool on) { g_reference = on; }
+}  // namespace pixel
+
+}  // namespace korvo

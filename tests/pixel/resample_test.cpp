@@ -1,0 +1,183 @@
+// Smooth resampling: contribution tables and pixel results on the small cases that show the
+// rules, and the SSE2 lines against the reference over random surfaces of every depth.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "korvos/pixel/resample.h"
+#include "korvos/surfaces/memory.h"
+#include "korvos/surfaces/startup.h"
+#include "korvos/surfaces/surface.h"
+#include "pixel/resample_lines.h"
+#include "support/prng.h"
+
+namespace korvo {
+namespace {
+
+cGfxSurface* Proto(int32_t depth) {
+  cGfxSurface* p = nullptr;
+  GetPrototype(&p, depth, ST_MEMORY, DK_NONE);
+  return p;
+}
+
+struct Entry {
+  int32_t first, last;
+  std::vector<int32_t> weights;
+};
+
+TEST(Resample, ContributionTables) {
+  const struct {
+    int32_t m, n;
+    std::vector<Entry> expected;
+  } cases[] = {
+      {2, 4, {{0, 0, {65536}}, {0, 1, {32768, 32768}}, {1, 1, {65536}}, {1, 1, {65536}}}},
+      {4, 2, {{0, 1, {49152, 16384}}, {1, 3, {13107, 39321, 13107}}}},
+      {2, 3, {{0, 0, {65536}}, {0, 1, {17246, 48289}}, {1, 1, {65536}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.m << " -> " << c.n);
+    ContributionTable t;
+    ASSERT_TRUE(BuildContributions(c.n, c.m, static_cast<double>(c.n) / c.m, &t));
+    ASSERT_EQ(c.n, t.count);
+    for (int32_t j = 0; j < c.n; ++j) {
+      const ContributionEntry& e = t.entries[j];
+      EXPECT_EQ(c.expected[j].first, e.first) << "pixel " << j;
+      ASSERT_EQ(c.expected[j].last, e.last) << "pixel " << j;
+      EXPECT_EQ(c.expected[j].weights, std::vector<int32_t>(e.weights, e.weights + (e.last - e.first + 1)))
+          << "pixel " << j;
+    }
+  }
+  ContributionTable none;
+  EXPECT_FALSE(BuildContributions(0, 4, 0.0, &none));
+}
+
+TEST(Resample, EnlargedRowAndEqualSizes) {
+  cGfxSurface src, dst;
+  ASSERT_NE(src.Create(2, 1, Proto(24)), nullptr);
+  ASSERT_NE(dst.Create(4, 1, Proto(24)), nullptr);
+  src.SetPixelFast(0, 0, 0x000000);
+  src.SetPixelFast(1, 0, 0xFFFFFF);
+  ASSERT_EQ(1, ResampleSurface(src.implementation, 0, 0, 2, 1, dst.implementation, 4, 1, 0, 0));
+  const RGBColour expected[4] = {0x000000, 0x808080, 0xFFFFFF, 0xFFFFFF};
+  for (int x = 0; x < 4; ++x) EXPECT_EQ(expected[x], dst.GetPixelFast(x, 0)) << x;
+
+  // Equal sizes: an exact copy of the rectangle.
+  cGfxSurface a, b;
+  ASSERT_NE(a.Create(5, 4, Proto(16)), nullptr);
+  ASSERT_NE(b.Create(3, 2, Proto(16)), nullptr);
+  test::Prng rng(3);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 5; ++x) a.SetPixelRaw(x, y, rng.Next32() & 0xFFFF);
+  ASSERT_EQ(1, ResampleSurface(a.implementation, 1, 2, 3, 2, b.implementation, 3, 2, 0, 0));
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) {
+      uint32_t want = 0, got = 0;
+      a.GetPixelRaw(x + 1, y + 2, &want);
+      b.GetPixelRaw(x, y, &got);
+      EXPECT_EQ(want, got) << x << "," << y;
+    }
+}
+
+TEST(Resample, TransparencyAwareTotals) {
+  pixel::ResampleLineContext context{true, {1, 2, 3}};
+  uint8_t out[3];
+  const uint32_t sum[3] = {32768 + 40000 * 200, 32768 + 40000 * 100, 32768};
+  pixel::FinishResampledPixel(out, sum, true, 40000, 25536, context);
+  EXPECT_EQ((std::vector<uint8_t>{1, 2, 3}), std::vector<uint8_t>(out, out + 3));
+  pixel::FinishResampledPixel(out, sum, true, 25536, 40000, context);
+  EXPECT_EQ((std::vector<uint8_t>{uint8_t(sum[0] / 40000), uint8_t(sum[1] / 40000), 0}),
+            std::vector<uint8_t>(out, out + 3));
+  // Transparent neighbours add no colour: a row (white, transparent magenta) enlarged keeps
+  // white wherever white has the larger weight.
+  cGfxSurface src, dst;
+  ASSERT_NE(src.Create(2, 1, Proto(32)), nullptr);
+  ASSERT_NE(dst.Create(4, 1, Proto(32)), nullptr);
+  src.SetPixelFast(0, 0, 0xFFFFFF);
+  src.SetPixelFast(1, 0, 0xFF00FF);
+  ASSERT_EQ(1, ResampleRows(src.implementation, 0, 0, 2, 1, dst.implementation, 4, 1, 1, 0xFF00FF));
+  // Pixel 1 weighs 32768 each: not mostly transparent, so (32768 + 32768 * 255) / 32768 = 256 -> 255.
+  const RGBColour expected[4] = {0xFFFFFF, 0xFFFFFF, 0xFF00FF, 0xFF00FF};
+  for (int x = 0; x < 4; ++x) EXPECT_EQ(expected[x], dst.GetPixelFast(x, 0)) << x;
+}
+
+TEST(Resample, SixteenBitsStayInTheirFormatBetweenPasses) {
+  cGfxSurface src, dst, between, expected;
+  ASSERT_NE(src.Create(7, 5, Proto(16)), nullptr);
+  ASSERT_NE(dst.Create(3, 9, Proto(16)), nullptr);
+  ASSERT_NE(between.Create(3, 5, Proto(16)), nullptr);
+  ASSERT_NE(expected.Create(3, 9, Proto(16)), nullptr);
+  test::Prng rng(11);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 7; ++x) src.SetPixelRaw(x, y, rng.Next32() & 0xFFFF);
+  ASSERT_EQ(1, ResampleSurface(src.implementation, 0, 0, 7, 5, dst.implementation, 3, 9, 0, 0));
+  ASSERT_EQ(1, ResampleRows(src.implementation, 0, 0, 7, 5, between.implementation, 3, 5, 0, 0));
+  ASSERT_EQ(1, ResampleColumns(between.implementation, 0, 0, 3, 5, expected.implementation, 3, 9, 0, 0));
+  for (int y = 0; y < 9; ++y)
+    for (int x = 0; x < 3; ++x) {
+      uint32_t a = 0, b = 0;
+      dst.GetPixelRaw(x, y, &a);
+      expected.GetPixelRaw(x, y, &b);
+      EXPECT_EQ(b, a) << x << "," << y;
+    }
+}
+
+TEST(Resample, RefusesRectanglesOutsideTheSurfaces) {
+  cGfxSurface src, dst;
+  ASSERT_NE(src.Create(4, 4, Proto(32)), nullptr);
+  ASSERT_NE(dst.Create(4, 4, Proto(32)), nullptr);
+  EXPECT_EQ(0, ResampleRows(src.implementation, 2, 0, 3, 4, dst.implementation, 4, 4, 0, 0));
+  EXPECT_EQ(0, ResampleRows(src.implementation, 0, 0, 4, 4, dst.implementation, 5, 4, 0, 0));
+  EXPECT_EQ(0, ResampleColumns(src.implementation, 0, 1, 4, 4, dst.implementation, 4, 2, 0, 0));
+  EXPECT_EQ(0, ResampleColumns(src.implementation, 0, 0, 4, 4, dst.implementation, 4, 8, 0, 0));
+}
+
+// Random content with runs of the transparent colour (or of zero coverage).
+void FillRandom(test::Prng& rng, cGfxSurface& s, RGBColour transparent, bool alpha) {
+  const int32_t w = s.GetWidth(), h = s.GetHeight();
+  if (alpha) s.CreateAlpha();
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const bool clear = rng.Chance(25);
+      s.SetPixelFast(x, y, clear && !alpha ? transparent : rng.Next32() & 0xFFFFFF);
+      if (alpha) s.GetAlphaBits()[y * s.GetAlphaPitch() + x] = clear ? 0 : static_cast<uint8_t>(1 + rng.Below(255));
+    }
+}
+
+TEST(Resample, SimdMatchesReference) {
+  const int32_t depths[] = {8, 15, 16, 24, 32};
+  const test::SeedList seeds(900, 60);
+  for (int i = 0; i < seeds.size(); ++i) {
+    KORVO_SEED_TRACE(seeds[i]);
+    test::Prng rng(seeds[i]);
+    const int32_t depth = depths[rng.Below(5)];
+    const int32_t sw = rng.Range(1, 40), sh = rng.Range(1, 30);
+    const int32_t dw = rng.Chance(15) ? 1 : rng.Range(1, 90), dh = rng.Chance(15) ? 1 : rng.Range(1, 70);
+    const bool aware = rng.Chance(60), alpha = rng.Chance(30);
+    SCOPED_TRACE(::testing::Message() << depth << " bits " << sw << "x" << sh << " -> " << dw << "x" << dh
+                                      << (aware ? " aware" : "") << (alpha ? " alpha" : ""));
+    cGfxSurface src, simd, reference;
+    ASSERT_NE(src.Create(sw, sh, Proto(depth)), nullptr);
+    ASSERT_NE(simd.Create(dw, dh, Proto(depth)), nullptr);
+    ASSERT_NE(reference.Create(dw, dh, Proto(depth)), nullptr);
+    const RGBColour transparent = depth <= 16 ? 0 : 0xFF00FF;
+    FillRandom(rng, src, transparent, alpha);
+    simd.FillAll(0x123456);
+    reference.FillAll(0x123456);
+    ASSERT_EQ(1, ResampleSurface(src.implementation, 0, 0, sw, sh, simd.implementation, dw, dh, aware, transparent));
+    pixel::UseReferenceResampling(true);
+    const int32_t done =
+        ResampleSurface(src.implementation, 0, 0, sw, sh, reference.implementation, dw, dh, aware, transparent);
+    pixel::UseReferenceResampling(false);
+    ASSERT_EQ(1, done);
+    for (int y = 0; y < dh; ++y)
+      for (int x = 0; x < dw; ++x) {
+        uint32_t a = 0, b = 0;
+        simd.GetPixelRaw(x, y, &a);
+        reference.GetPixelRaw(x, y, &b);
+        ASSERT_EQ(b, a) << x << "," << y;
+      }
+  }
+}
+
+}  // namespace
+}  // namespace korvo

@@ -1,0 +1,217 @@
+// Rotation: quarter turns, half turns across depths, exact angles, smoothing that reproduces
+// pixels on the grid and keeps the background out, alpha planes turned with their pixels,
+// refusals, and the SSE2 bilinear rotation against the reference at many angles.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "korvos/surfaces/memory.h"
+#include "korvos/surfaces/startup.h"
+#include "korvos/surfaces/surface.h"
+#include "pixel/pixel_format.h"
+#include "pixel/rotate.h"
+#include "random_cases.h"
+
+namespace korvo {
+namespace {
+
+cGfxSurface* Proto(int32_t depth) {
+  cGfxSurface* p = nullptr;
+  GetPrototype(&p, depth, ST_MEMORY, DK_NONE);
+  return p;
+}
+
+RGBColour Pattern(int x, int y) { return MakeRGB(40 * (x + 1), 40 * (y + 1), 0x48); }
+
+void Make(cGfxSurface& s, int32_t depth, int32_t w, int32_t h, bool pattern) {
+  ASSERT_NE(s.Create(w, h, Proto(depth)), nullptr);
+  s.FillAll(0);
+  if (pattern)
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) s.SetPixelFast(x, y, Pattern(x, y));
+}
+
+void AddAlpha(cGfxSurface& s) {
+  s.CreateAlpha();
+  ASSERT_NE(s.GetAlphaBits(), nullptr);
+  for (int y = 0; y < s.GetHeight(); ++y)
+    for (int x = 0; x < s.GetWidth(); ++x) s.GetAlphaBits()[y * s.GetAlphaPitch() + x] = uint8_t(10 * x + 100 * y + 1);
+}
+
+uint8_t AlphaAt(cGfxSurface& s, int x, int y) { return s.GetAlphaBits()[y * s.GetAlphaPitch() + x]; }
+
+TEST(Rotate, QuarterTurnsMovePixelsAndCoverage) {
+  for (int32_t direction : {1, 0}) {
+    SCOPED_TRACE(direction ? "clockwise" : "counter-clockwise");
+    cGfxSurface src, dst;
+    Make(src, 24, 3, 2, true);
+    AddAlpha(src);
+    Make(dst, 24, 2, 3, false);
+    ASSERT_EQ(1, src.RotateQuarterTo(&dst, direction));
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 3; ++x) {
+        const int tx = direction ? 2 - 1 - y : y, ty = direction ? x : 3 - 1 - x;
+        EXPECT_EQ(Pattern(x, y), dst.GetPixelFast(tx, ty)) << x << "," << y;
+        EXPECT_EQ(AlphaAt(src, x, y), AlphaAt(dst, tx, ty)) << x << "," << y;
+      }
+    // The named corners: flag set, (0, 0) -> (1, 0) and (2, 1) -> (0, 2); clear, (0, 0) -> (0, 2), (2, 1) -> (1, 0).
+    EXPECT_EQ(Pattern(0, 0), dst.GetPixelFast(direction ? 1 : 0, direction ? 0 : 2));
+    EXPECT_EQ(Pattern(2, 1), dst.GetPixelFast(direction ? 0 : 1, direction ? 2 : 0));
+  }
+}
+
+TEST(Rotate, HalfTurnReversesExactlyAcrossDepths) {
+  const int32_t pairs[][2] = {{32, 32}, {24, 32}, {32, 16}, {16, 16}, {8, 8}, {15, 24}};
+  for (const auto& p : pairs) {
+    SCOPED_TRACE(::testing::Message() << p[0] << " -> " << p[1]);
+    cGfxSurface src, dst, straight;
+    Make(src, p[0], 2, 2, true);
+    if (p[0] == 32) AddAlpha(src);
+    Make(dst, p[1], 2, 2, false);
+    Make(straight, p[1], 2, 2, false);
+    ASSERT_EQ(1, src.implementation->Blit(straight.implementation, 0, 0, 0, 0, 2, 2, 0, 0, 0, 0));
+    ASSERT_EQ(1, src.implementation->RotateSurface(dst.implementation, 180.0f, 0, 0, 0));
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 2; ++x) {
+        uint32_t want = 0, got = 0;
+        straight.GetPixelRaw(1 - x, 1 - y, &want);
+        dst.GetPixelRaw(x, y, &got);
+        EXPECT_EQ(want, got) << x << "," << y;
+        if (p[0] == 32) {
+          EXPECT_EQ(AlphaAt(src, 1 - x, 1 - y), AlphaAt(dst, x, y)) << x << "," << y;
+        }
+      }
+  }
+}
+
+TEST(Rotate, ExactNinetyDegreesSamplesFromTheShiftedCentre) {
+  for (int32_t smooth : {0, 1}) {
+    SCOPED_TRACE(smooth ? "smooth" : "nearest");
+    cGfxSurface src, dst;
+    Make(src, 32, 4, 2, true);
+    Make(dst, 32, 2, 4, false);
+    const RGBColour background = 0x0000FF;
+    ASSERT_EQ(1, src.implementation->RotateSurface(dst.implementation, 90.0f, smooth, background, 0));
+    for (int x = 0; x < 2; ++x) EXPECT_EQ(background, dst.GetPixelFast(x, 0));
+    // Rows 1, 2, 3 hold source columns 3, 2, 1; a source point on the grid reproduces its pixel.
+    for (int y = 1; y < 4; ++y)
+      for (int x = 0; x < 2; ++x) EXPECT_EQ(Pattern(4 - y, x), dst.GetPixelFast(x, y)) << x << "," << y;
+  }
+}
+
+TEST(Rotate, NearestRoundsHalvesToEven) {
+  // 4 x 2 onto 2 x 3 by 90 degrees: source x runs 3.5, 2.5, 1.5 down the rows, which round to
+  // 4 (outside), 2 and 2.
+  cGfxSurface src, dst;
+  Make(src, 24, 4, 2, true);
+  Make(dst, 24, 2, 3, false);
+  ASSERT_EQ(1, src.implementation->RotateSurface(dst.implementation, 90.0f, 0, 0x0000FF, 0));
+  for (int x = 0; x < 2; ++x) {
+    EXPECT_EQ(0x0000FFu, dst.GetPixelFast(x, 0));
+    EXPECT_EQ(Pattern(2, x), dst.GetPixelFast(x, 1));
+    EXPECT_EQ(Pattern(2, x), dst.GetPixelFast(x, 2));
+  }
+}
+
+TEST(Rotate, TinyAndNearFullTurnsCopyNearestPixels) {
+  for (float angle : {0.0001f, 359.9999f, -0.0001f}) {
+    SCOPED_TRACE(angle);
+    cGfxSurface src, dst;
+    Make(src, 16, 9, 7, true);
+    Make(dst, 16, 9, 7, false);
+    ASSERT_EQ(1, src.implementation->RotateSurface(dst.implementation, angle, 0, 0xFFFFFF, 0));
+    for (int y = 0; y < 7; ++y)
+      for (int x = 0; x < 9; ++x) EXPECT_EQ(src.GetPixelFast(x, y), dst.GetPixelFast(x, y)) << x << "," << y;
+  }
+}
+
+TEST(Rotate, TransparencyAwareSmoothingKeepsEdgesUnblended) {
+  const RGBColour key = 0xFF00FF, white = 0xFFFFFF;
+  cGfxSurface src, aware, plain;
+  Make(src, 24, 8, 8, false);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) src.SetPixelFast(x, y, x < 4 ? white : key);
+  Make(aware, 24, 10, 10, false);
+  Make(plain, 24, 10, 10, false);
+  ASSERT_EQ(1, src.implementation->RotateSurface(aware.implementation, 20.0f, 1, key, 1));
+  ASSERT_EQ(1, src.implementation->RotateSurface(plain.implementation, 20.0f, 1, key, 0));
+  int blended = 0;
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 10; ++x) {
+      const RGBColour a = aware.GetPixelFast(x, y);
+      EXPECT_TRUE(a == white || a == key) << x << "," << y << " " << std::hex << a;
+      const RGBColour p = plain.GetPixelFast(x, y);
+      blended += p != white && p != key;
+    }
+  EXPECT_GT(blended, 0) << "without the flag the edge should blend";
+}
+
+TEST(Rotate, RefusesWhatItCannotDraw) {
+  cGfxSurface src, other, small;
+  Make(src, 32, 4, 3, true);
+  Make(other, 16, 6, 6, false);
+  Make(small, 32, 2, 4, false);
+  EXPECT_EQ(0, src.implementation->RotateSurface(other.implementation, 30.0f, 1, 0, 0));  // depths differ
+  EXPECT_EQ(0, src.implementation->RotateSurface(nullptr, 30.0f, 0, 0, 0));
+  EXPECT_EQ(0, src.implementation->RotateQuarter(small.implementation, 0));  // 2 x 4 cannot hold 3 x 4
+  EXPECT_EQ(0, src.implementation->RotateQuarter(other.implementation, 1));
+}
+
+TEST(Rotate, SmoothAlphaPlaneFollowsThePixels) {
+  cGfxSurface src, dst;
+  Make(src, 32, 6, 6, true);
+  src.CreateAlpha();
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 6; ++x) src.GetAlphaBits()[y * src.GetAlphaPitch() + x] = 200;
+  Make(dst, 32, 6, 6, false);
+  ASSERT_EQ(1, src.implementation->RotateSurface(dst.implementation, 10.0f, 1, 0, 1));
+  ASSERT_NE(dst.GetAlphaBits(), nullptr);
+  // Inside, coverage interpolates 200s into 200; the corners fall outside and get 0.
+  EXPECT_EQ(200, AlphaAt(dst, 3, 3));
+  EXPECT_EQ(0, AlphaAt(dst, 0, 0));
+}
+
+TEST(Rotate, SimdSmoothMatchesReference) {
+  const float angles[] = {0.0f, 90.0f, 180.0f, 270.0f, 0.001f, 359.99f, 30.0f, 45.0f, -17.5f, 123.4f};
+  for (int32_t dc : {3, 4}) {
+    const test::SeedList seeds(950 + static_cast<uint64_t>(dc), 80);
+    for (int i = 0; i < seeds.size(); ++i) {
+      KORVO_SEED_TRACE(seeds[i]);
+      test::Prng rng(seeds[i]);
+      test::TestSurface src(test::RandomShape(rng, dc));
+      test::SurfaceShape shape = test::RandomShape(rng, dc);
+      test::TestSurface actual(shape), expected(shape);
+      src.FillRandom(rng);
+      const uint32_t key = rng.Next32() & 0xFFFFFF;
+      if (rng.Chance(50)) src.FillRandomWith(rng, pixel::SwapRedBlue(key), 30);
+      actual.FillRandom(rng);
+      expected.CopyFrom(actual);
+      const float angle = rng.Chance(50) ? angles[rng.Below(10)] : static_cast<float>(rng.Range(-720, 720)) * 0.37f;
+      const pixel::Rotation r = pixel::RotationFor(angle);
+      const bool keepOut = rng.Chance(50);
+      SCOPED_TRACE(::testing::Message() << src.Describe() << " -> " << actual.Describe() << " by " << angle
+                                        << (keepOut ? " keeping the key out" : ""));
+      pixel::RotateSmoothPixels(actual.d(), src.d(), r, key, keepOut);
+      pixel::ReferenceRotateSmoothPixels(expected.d(), src.d(), r, key, keepOut);
+      ASSERT_TRUE(test::SameBuffer(actual, expected));
+    }
+  }
+  // Larger surfaces, where whole groups of destination pixels fall inside the source.
+  test::Prng rng(977);
+  for (float angle : angles) {
+    SCOPED_TRACE(angle);
+    test::SurfaceShape from{4, 64, 48}, to{4, 81, 70};
+    from.bottomUp = true;
+    to.padding = 4;
+    test::TestSurface src(from), actual(to), expected(to);
+    src.FillRandom(rng);
+    actual.FillRandom(rng);
+    expected.CopyFrom(actual);
+    pixel::RotateSmoothPixels(actual.d(), src.d(), pixel::RotationFor(angle), 0x123456, false);
+    pixel::ReferenceRotateSmoothPixels(expected.d(), src.d(), pixel::RotationFor(angle), 0x123456, false);
+    ASSERT_TRUE(test::SameBuffer(actual, expected));
+  }
+}
+
+}  // namespace
+}  // namespace korvo
