@@ -6,7 +6,6 @@
 #include "korvos/pixel/conversions.h"
 #include "pixel/alpha.h"
 #include "pixel/kernel_sets.h"
-#include "pixel/pending_kernels.h"
 #include "pixel/pixel_format.h"
 
 namespace korvo::pixel {

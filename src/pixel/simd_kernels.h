@@ -13,7 +13,6 @@
 #include "korvos/pixel/kernels.h"
 #include "pixel/alpha_simd.h"
 #include "pixel/kernel_sets.h"
-#include "pixel/pending_kernels.h"
 #include "pixel/pixel_format.h"
 
 namespace korvo::pixel {

@@ -11,7 +11,6 @@
 #include "korvos/pixel/kernels.h"
 #include "pixel/convert_rows.h"
 #include "pixel/kernel_sets.h"
-#include "pixel/pending_kernels.h"
 #include "pixel/pixel_format.h"
 
 #include "pixel/wide_target.h"
