@@ -6,6 +6,7 @@
 //   <operation> <depth> <size> ours=<rate> <peer>=<rate> ratio=<ours/peer>
 // with rates in millions per second (MP/s for pixels, MB/s for bytes).
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -95,6 +96,9 @@ int main(int argc, char** argv) {
   std::string interleave = "--benchmark_enable_random_interleaving=true";
   if (!HasFlag(argc, argv, "--benchmark_repetitions")) args.push_back(repetitions.data());
   if (!HasFlag(argc, argv, "--benchmark_enable_random_interleaving")) args.push_back(interleave.data());
+  // Colour codes only on a terminal, so that saved output stays readable.
+  std::string plain = "--benchmark_color=false";
+  if (!isatty(STDOUT_FILENO) && !HasFlag(argc, argv, "--benchmark_color")) args.push_back(plain.data());
   int count = static_cast<int>(args.size());
   args.push_back(nullptr);
   benchmark::Initialize(&count, args.data());
