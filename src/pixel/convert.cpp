@@ -224,8 +224,22 @@ void ConvertRowsT(const SurfaceDesc* dst, int32_t dx, int32_t dy, int32_t, const
   const RowFn pick = wide != nullptr ? wide : PickRow<S>(dstClass);
   uint8_t* out = dst->PixelAddress(dx, dy);
   const uint8_t* in = src->PixelAddress(sx, sy);
-  for (int32_t j = 0; j < height; ++j, out += dst->pitch, in += src->pitch)
-    pick(out, in, static_cast<size_t>(width), c);
+  size_t count = static_cast<size_t>(width);
+  // Gapless rows running the same way in both surfaces convert as one long row. Bottom-up
+  // rows then run from the last row up, so conversions into 8 bits, whose cache cells keep
+  // the index of the first colour looked up, keep the row order instead.
+  const ptrdiff_t srcRow = static_cast<ptrdiff_t>(count) * S::kBytes;
+  const ptrdiff_t dstRow = static_cast<ptrdiff_t>(count) * dst->bytesPerPixel;
+  if (height > 1 && ((src->pitch == srcRow && dst->pitch == dstRow) ||
+                     (src->pitch == -srcRow && dst->pitch == -dstRow && dstClass != 0))) {
+    if (src->pitch < 0) {
+      out += static_cast<ptrdiff_t>(dst->pitch) * (height - 1);
+      in += static_cast<ptrdiff_t>(src->pitch) * (height - 1);
+    }
+    count *= static_cast<size_t>(height);
+    height = 1;
+  }
+  for (int32_t j = 0; j < height; ++j, out += dst->pitch, in += src->pitch) pick(out, in, count, c);
 }
 
 void InstallConvert(PixelKernelTable* tables) {

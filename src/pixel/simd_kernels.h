@@ -191,11 +191,26 @@ inline size_t FindLastDifferent(const uint8_t* row, size_t n, uint32_t key) {
 // ---------------------------------------------------------------------------------------
 // Kernels
 
+// Rows that follow each other without a gap (pitch = row length, or its negative for
+// bottom-up memory) form one long row starting at the lowest address; handling them as one
+// saves the per-row start and end work of the many-row case.
+inline bool Contiguous(ptrdiff_t pitch, size_t rowBytes) {
+  return pitch == static_cast<ptrdiff_t>(rowBytes) || pitch == -static_cast<ptrdiff_t>(rowBytes);
+}
+inline uint8_t* LowestRow(uint8_t* row0, ptrdiff_t pitch, int32_t height) {
+  return pitch < 0 ? row0 + pitch * static_cast<ptrdiff_t>(height - 1) : row0;
+}
+
 template <class V, class D>
 void FillBlockT(const SurfaceDesc* d, int32_t x, int32_t y, int32_t pitch, int32_t width, int32_t height,
                 uint32_t colour) {
   uint8_t* row = RowAddress(d, x, y, pitch, D::kBytes);
-  const size_t bytes = static_cast<size_t>(width) * D::kBytes;
+  size_t bytes = static_cast<size_t>(width) * D::kBytes;
+  if (height > 1 && Contiguous(pitch, bytes)) {
+    row = LowestRow(row, pitch, height);
+    bytes *= static_cast<size_t>(height);
+    height = 1;
+  }
   if constexpr (D::kClass == 3) {
     const uint32_t native = D::Pack(colour);
     for (int32_t j = 0; j < height; ++j, row += pitch) FillRow3<V>(row, bytes, native);
@@ -229,9 +244,16 @@ void BlitTransparentT(const SurfaceDesc* dst, int32_t dx, int32_t dy, const Surf
   const uint32_t key = TransparentOf<D::kBytes>(src);
   uint8_t* out = dst->PixelAddress(dx, dy);
   const uint8_t* in = src->PixelAddress(sx, sy);
+  size_t count = static_cast<size_t>(width);
+  if (height > 1 && dst->pitch == src->pitch && Contiguous(src->pitch, count * D::kBytes)) {
+    out = LowestRow(out, dst->pitch, height);
+    in = LowestRow(const_cast<uint8_t*>(in), src->pitch, height);
+    count *= static_cast<size_t>(height);
+    height = 1;
+  }
   for (int32_t j = 0; j < height; ++j, out += dst->pitch, in += src->pitch) {
-    if constexpr (D::kBytes == 3) KeyRow24(out, in, static_cast<size_t>(width), key);
-    else KeyRow<V, D::kBytes>(out, in, static_cast<size_t>(width), key);
+    if constexpr (D::kBytes == 3) KeyRow24(out, in, count, key);
+    else KeyRow<V, D::kBytes>(out, in, count, key);
   }
 }
 
@@ -258,9 +280,15 @@ inline void CopyRow(uint8_t* out, const uint8_t* in, size_t n) {
 template <class V>
 void BlitOpaqueRegisters(const SurfaceDesc* dst, int32_t dx, int32_t dy, const SurfaceDesc* src, int32_t sx,
                          int32_t sy, int32_t width, int32_t height) {
-  const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(src->bytesPerPixel);
+  size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(src->bytesPerPixel);
   uint8_t* out = dst->PixelAddress(dx, dy);
   const uint8_t* in = src->PixelAddress(sx, sy);
+  if (height > 1 && dst->pitch == src->pitch && Contiguous(src->pitch, bytes)) {
+    out = LowestRow(out, dst->pitch, height);
+    in = LowestRow(const_cast<uint8_t*>(in), src->pitch, height);
+    bytes *= static_cast<size_t>(height);
+    height = 1;
+  }
   for (int32_t j = 0; j < height; ++j, out += dst->pitch, in += src->pitch) CopyRow<V>(out, in, bytes);
 }
 

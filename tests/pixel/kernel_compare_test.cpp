@@ -270,5 +270,59 @@ TEST(KernelCompare, Scans) {
   });
 }
 
+// Whole surfaces without row padding, both orientations: the kernels may treat such rows as
+// one long row, which must change nothing, including the order in which conversions into
+// 8 bits fill the colour cache.
+TEST(KernelCompare, GaplessWholeSurfaces) {
+  for (KernelPath path : OptimizedPaths()) {
+    const SeedList seeds(90, 60);
+    for (int i = 0; i < seeds.size(); ++i) {
+      KORVO_SEED_TRACE(seeds[i]);
+      SCOPED_TRACE(PathName(path));
+      Prng rng(seeds[i]);
+      const int32_t sc = static_cast<int32_t>(rng.Below(5)), dc = static_cast<int32_t>(rng.Below(5));
+      const int32_t w = rng.Range(1, 90), h = rng.Range(2, 6);
+      const bool bottomUp = rng.Chance(50);
+      TestPalette sourcePalette, paletteA, paletteB;
+      sourcePalette.Randomize(rng);
+      Prng p1(rng.Next());
+      Prng p2 = p1;
+      paletteA.Randomize(p1);
+      paletteB.Randomize(p2);
+      TestSurface src(SurfaceShape{sc, w, h, bottomUp}, sourcePalette.get());
+      Twin t(SurfaceShape{dc, w, h, bottomUp}, paletteA.get(), paletteB.get());
+      src.FillRandom(rng);
+      // Colours sharing cache cells, so that the lookup order shows in the result.
+      for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+          if (rng.Chance(50)) src.Set(x, y, (src.Get(x, y) & 0xFF070707) | 0x00404040);
+      t.FillRandom(rng);
+      SCOPED_TRACE(src.Describe() + " -> " + t.actual.Describe());
+      const int32_t rowBytes = w * t.actual.desc.bytesPerPixel;
+      Table(path, sc).ConvertRows(t.actual.d(), 0, 0, rowBytes, src.d(), 0, 0, w, h);
+      Table(KernelPath::Reference, sc).ConvertRows(t.expected.d(), 0, 0, rowBytes, src.d(), 0, 0, w, h);
+      EXPECT_TRUE(SameBuffer(t.actual, t.expected)) << "ConvertRows";
+      EXPECT_EQ(0, std::memcmp(paletteA.get()->colourCache, paletteB.get()->colourCache, kPaletteCacheSize));
+
+      TestSurface same(SurfaceShape{dc, w, h, bottomUp});
+      same.FillRandom(rng);
+      same.desc.transparentNative = static_cast<int32_t>(same.Get(0, 0));
+      Table(path, dc).BlitTransparent(t.actual.d(), 0, 0, same.d(), 0, 0, w, h);
+      Table(KernelPath::Reference, dc).BlitTransparent(t.expected.d(), 0, 0, same.d(), 0, 0, w, h);
+      EXPECT_TRUE(SameBuffer(t.actual, t.expected)) << "BlitTransparent";
+      Table(path, dc).FillBlock(t.actual.d(), 0, 0, t.actual.desc.pitch, w, h, rng.Next32());
+      t.Sync();
+      Table(path, dc).BlitOpaque(t.actual.d(), 0, 0, same.d(), 0, 0, w, h);
+      Table(KernelPath::Reference, dc).BlitOpaque(t.expected.d(), 0, 0, same.d(), 0, 0, w, h);
+      EXPECT_TRUE(SameBuffer(t.actual, t.expected)) << "BlitOpaque";
+      const uint32_t colour = rng.Next32();
+      Table(path, dc).FillBlock(t.actual.d(), 0, 0, t.actual.desc.pitch, w, h, colour);
+      Table(KernelPath::Reference, dc).FillBlock(t.expected.d(), 0, 0, t.expected.desc.pitch, w, h, colour);
+      EXPECT_TRUE(SameBuffer(t.actual, t.expected)) << "FillBlock";
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace korvo::test
