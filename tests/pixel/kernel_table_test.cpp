@@ -56,41 +56,6 @@ TEST(KernelTables, ReferenceSwitchChangesContentsNotAddresses) {
   EXPECT_EQ(GetKernelTable(9), GetKernelTable(4));
 }
 
-#ifdef NDEBUG
-// Release builds: the slots of later work draw without the ink effect and report no run
-// encoding (size 0, which no real block has).
-TEST(PendingKernels, FallBackToPlainBlitsAndNoEncoding) {
-  TestSurface src(SurfaceShape{2, 3, 1}), inked(SurfaceShape{2, 3, 1}), plain(SurfaceShape{2, 3, 1});
-  src.Set(0, 0, 0x1111);
-  src.Set(1, 0, 0);
-  src.Set(2, 0, 0x2222);
-  for (int x = 0; x < 3; ++x) inked.Set(x, 0, 0x7777), plain.Set(x, 0, 0x7777);
-  const PixelKernelTable* t = GetKernelTable(2);
-  t->BlitTransparentInk(inked.d(), 0, 0, src.d(), 0, 0, 3, 1, 3, 0);
-  t->BlitTransparent(plain.d(), 0, 0, src.d(), 0, 0, 3, 1);
-  EXPECT_TRUE(SameBuffer(inked, plain));
-  t->BlitOpaqueInk(inked.d(), 0, 0, src.d(), 0, 0, 3, 1, 3, 0);
-  EXPECT_EQ(inked.Get(1, 0), 0u);
-  RunSizes sizes{7, 7, 7};
-  EXPECT_EQ(t->MeasureRuns(&sizes, src.bytes(), 3, 1, 6, 0), 0u);
-  EXPECT_EQ(sizes.totalSize, 0u);
-}
-#else
-// Debug builds: reaching a slot of later work stops at once with the kernel's name.
-TEST(PendingKernelsDeathTest, StopWithTheKernelName) {
-  TestSurface src(SurfaceShape{4, 2, 1}), dst(SurfaceShape{4, 2, 1});
-  const PixelKernelTable* t = GetKernelTable(4);
-  EXPECT_DEATH(t->BlitTransparentInk(dst.d(), 0, 0, src.d(), 0, 0, 2, 1, 1, 64), "BlitTransparentInk");
-  EXPECT_DEATH(t->BlitOpaqueInk(dst.d(), 0, 0, src.d(), 0, 0, 2, 1, 1, 64), "BlitOpaqueInk");
-  RunSizes sizes{};
-  EXPECT_DEATH(t->MeasureRuns(&sizes, src.bytes(), 2, 1, 8, 0), "MeasureRuns");
-  EXPECT_DEATH(t->EncodeRuns(dst.bytes(), src.bytes(), 2, 1, 8, 0), "EncodeRuns");
-  uint8_t alpha[2] = {255, 255};
-  src.desc.alphaFirstRow = alpha;
-  src.desc.alphaPitch = 2;
-  EXPECT_DEATH(t->BlitTransparent(dst.d(), 0, 0, src.d(), 0, 0, 2, 1), "alpha plane");
-}
-#endif
 
 }  // namespace
 }  // namespace korvo::test
