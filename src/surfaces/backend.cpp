@@ -273,28 +273,10 @@ int32_t cSurfaceImplementation::DrawTextA(const char*, int32_t, Rect*, uint32_t,
   return MemoryText(this);
 }
 
-namespace {
-// The alpha plane seen as an 8-bit surface whose transparent value is 0.
-SurfaceDesc AlphaPlaneDesc(const SurfaceDesc& d) {
-  SurfaceDesc a{};
-  a.width = d.width;
-  a.height = d.height;
-  a.clipRight = d.width;
-  a.clipBottom = d.height;
-  a.depth = 8;
-  a.bytesPerPixel = 1;
-  a.buffer = d.alphaBuffer;
-  a.firstRow = d.alphaFirstRow;
-  a.stride = d.alphaStride;
-  a.pitch = d.alphaPitch;
-  a.bottomUp = d.alphaPitch < 0;
-  return a;
-}
-}  // namespace
 
 int32_t cSurfaceImplementation::IsFullyTransparent() {
   if (alphaFirstRow != nullptr) {
-    SurfaceDesc alpha = AlphaPlaneDesc(*this);
+    SurfaceDesc alpha = AlphaPlane();
     return AllPixelsTransparent(&alpha);
   }
   if (!PlainPixels() || width <= 0 || height <= 0) return 0;
@@ -303,7 +285,7 @@ int32_t cSurfaceImplementation::IsFullyTransparent() {
 
 int32_t cSurfaceImplementation::IsFullyOpaque() {
   if (alphaFirstRow != nullptr) {
-    SurfaceDesc alpha = AlphaPlaneDesc(*this);
+    SurfaceDesc alpha = AlphaPlane();
     return NoPixelTransparent(&alpha);
   }
   if (!PlainPixels() || width <= 0 || height <= 0) return 0;

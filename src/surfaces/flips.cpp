@@ -6,24 +6,6 @@
 #include "surfaces/flips.h"
 
 namespace korvo {
-namespace {
-
-SurfaceDesc AlphaDesc(const SurfaceDesc& d) {
-  SurfaceDesc a{};
-  a.width = d.width;
-  a.height = d.height;
-  a.clipRight = d.width;
-  a.clipBottom = d.height;
-  a.depth = 8;
-  a.bytesPerPixel = 1;
-  a.buffer = d.alphaBuffer;
-  a.firstRow = d.alphaFirstRow;
-  a.stride = d.alphaStride;
-  a.pitch = d.alphaPitch;
-  return a;
-}
-
-}  // namespace
 
 int32_t MemoryFlip(cSurfaceImplementation* s, bool vertical, int32_t x, int32_t y, int32_t w, int32_t h) {
   if (x >= s->width || int64_t{x} + w <= 0 || y >= s->height || int64_t{y} + h <= 0) return 0;
@@ -41,7 +23,7 @@ int32_t MemoryFlip(cSurfaceImplementation* s, bool vertical, int32_t x, int32_t 
     s->Unlock();
     return 0;
   }
-  SurfaceDesc alpha = AlphaDesc(*s);
+  SurfaceDesc alpha = s->AlphaPlane();
   if (vertical) {
     FlipRows(s, x, y, s->pitch, w, h, w * s->bytesPerPixel);
     if (s->alphaFirstRow != nullptr) FlipRows(&alpha, x, y, alpha.pitch, w, h, w);
@@ -56,7 +38,7 @@ int32_t MemoryFlip(cSurfaceImplementation* s, bool vertical, int32_t x, int32_t 
 int32_t MemoryContentBounds(cSurfaceImplementation* s, Rect* bounds) {
   if (bounds == nullptr || (s->width <= 2 && s->height <= 2)) return 0;
   if (s->alphaFirstRow != nullptr) {
-    SurfaceDesc alpha = AlphaDesc(*s);
+    SurfaceDesc alpha = s->AlphaPlane();
     OpaqueBounds(&alpha, bounds);
     return 1;
   }

@@ -44,6 +44,21 @@ struct SurfaceDesc {
   uint8_t* AlphaAddress(int32_t x, int32_t y) const {
     return alphaFirstRow + static_cast<ptrdiff_t>(y) * alphaPitch + x;
   }
+  // The alpha plane described as an 8-bit surface of the same size whose transparent value
+  // is 0 (no palette, no kernel state): what the scans, flips and copies of planes run on.
+  SurfaceDesc AlphaPlane() const {
+    SurfaceDesc a{};
+    a.width = a.clipRight = width;
+    a.height = a.clipBottom = height;
+    a.depth = 8;
+    a.bytesPerPixel = 1;
+    a.buffer = alphaBuffer;
+    a.firstRow = alphaFirstRow;
+    a.stride = alphaStride;
+    a.pitch = alphaPitch;
+    a.bottomUp = alphaPitch < 0;
+    return a;
+  }
 };
 
 }  // namespace korvo
