@@ -10,32 +10,10 @@
 #include "korvos/surfaces/blit.h"
 #include "korvos/surfaces/format.h"
 #include "surfaces/blit_frontend.h"
+#include "surfaces/scoped.h"
 
 namespace korvo {
 namespace {
-
-// Unlocks a backend on scope exit; locks are released in reverse order of taking.
-class LockGuard {
- public:
-  explicit LockGuard(cSurfaceImplementation* b) : b_(b), locked_(b->Lock() != 0) {}
-  ~LockGuard() {
-    if (locked_) b_->Unlock();
-  }
-  bool locked() const { return locked_; }
-
- private:
-  cSurfaceImplementation* b_;
-  bool locked_;
-};
-
-// Deletes a temporary backend on scope exit.
-struct TempSurface {
-  cSurfaceImplementation* b;
-  explicit TempSurface(cSurfaceImplementation* p) : b(p) {}
-  ~TempSurface() {
-    if (b) b->Delete();
-  }
-};
 
 struct BlitRect {
   int32_t dx, dy, sx, sy, w, h;
@@ -155,9 +133,9 @@ int32_t MemoryBlit(cSurfaceImplementation* src, cSurfaceImplementation* dst, int
   if (dst->depthClass == DC_8 && (k.code != 0 || src->alphaFirstRow != nullptr) &&
       PaletteBuildCache(dst->palette) == 0)
     return 0;
-  LockGuard srcLock(src);
+  BackendLock srcLock(src);
   if (!srcLock.locked()) return 0;
-  LockGuard dstLock(dst);
+  BackendLock dstLock(dst);
   if (!dstLock.locked() || src->firstRow == nullptr || dst->firstRow == nullptr) return 0;
   const PixelKernelTable& kt = *src->kernels;
   if (mode == BLIT_TRANSPARENT) {
@@ -183,7 +161,7 @@ int32_t CrossDepthBlit(cSurfaceImplementation* src, cSurfaceImplementation* dst,
   const int32_t tempFlags = (flags & ~BF_SMOOTH_EDGES) | BF_CARRY_ALPHA;
   if (src->IsEncoded()) {
     // Decode the rectangle into a plain surface of the source's depth first.
-    TempSurface plain(src->CreateSimilar(r.w, r.h));
+    TempBackend plain(src->CreateSimilar(r.w, r.h));
     if (plain.b == nullptr) return 0;
     src->Blit(plain.b, 0, 0, r.sx, r.sy, r.w, r.h, BLIT_OPAQUE, 0, 0, tempFlags);
     BlitRect inner{r.dx, r.dy, 0, 0, r.w, r.h};
@@ -193,7 +171,7 @@ int32_t CrossDepthBlit(cSurfaceImplementation* src, cSurfaceImplementation* dst,
   if (mode == BLIT_TRANSPARENT || ink.code != 0 || (flags & BF_SMOOTH_EDGES)) {
     // Convert into the destination's depth, keeping the source's transparent colour, then
     // blit with the transparency and ink at one depth.
-    TempSurface temp(dst->CreateSimilar(r.w, r.h));
+    TempBackend temp(dst->CreateSimilar(r.w, r.h));
     if (temp.b == nullptr) return 0;
     temp.b->SetTransparentColour(static_cast<RGBColour>(src->transparentColour));
     BlitRect into{0, 0, r.sx, r.sy, r.w, r.h};
@@ -202,9 +180,9 @@ int32_t CrossDepthBlit(cSurfaceImplementation* src, cSurfaceImplementation* dst,
     return 1;
   }
   if (src->kernels == nullptr || !NeedsCache(src) || !NeedsCache(dst)) return 0;
-  LockGuard srcLock(src);
+  BackendLock srcLock(src);
   if (!srcLock.locked()) return 0;
-  LockGuard dstLock(dst);
+  BackendLock dstLock(dst);
   if (!dstLock.locked() || src->firstRow == nullptr || dst->firstRow == nullptr) return 0;
   src->kernels->ConvertRows(dst, r.dx, r.dy, r.w * dst->bytesPerPixel, src, r.sx, r.sy, r.w, r.h);
   if (flags & BF_CARRY_ALPHA) CarryAlpha(src, dst, r);
@@ -214,7 +192,7 @@ int32_t CrossDepthBlit(cSurfaceImplementation* src, cSurfaceImplementation* dst,
 void SmoothAfterBlit(cSurfaceImplementation* src, cSurfaceImplementation* dst, int32_t dx, int32_t dy, int32_t ink,
                      uintptr_t param) {
   cSurfaceImplementation* from = src;
-  TempSurface plain(nullptr);
+  TempBackend plain(nullptr);
   if (src->IsEncoded()) {
     plain.b = src->CreateSimilar(src->width, src->height);
     if (plain.b == nullptr) return;
@@ -242,9 +220,9 @@ int32_t MemoryFilterBlit(cSurfaceImplementation* src, cSurfaceImplementation* ds
   if (!ClipBlit(*src, *dst, r) || kw < 1 || kh < 1 || mx < 0 || my < 0) return 0;
   // Bound the neighbourhood so the working blocks stay small whatever the caller passes.
   if (kw > 64 || kh > 64 || mx > 64 || my > 64) return 0;
-  LockGuard srcLock(src);
+  BackendLock srcLock(src);
   if (!srcLock.locked()) return 0;
-  LockGuard dstLock(dst);
+  BackendLock dstLock(dst);
   if (!dstLock.locked() || src->firstRow == nullptr || dst->firstRow == nullptr) return 0;
 
   // A snapshot of the destination as it was, so the filter never reads its own output. Its
@@ -252,7 +230,7 @@ int32_t MemoryFilterBlit(cSurfaceImplementation* src, cSurfaceImplementation* ds
   // pixel rather than memory the snapshot never received.
   const int32_t snapW = r.w + kw + 2 * mx, snapH = r.h + kh + 2 * my;
   const int32_t originX = r.dx - ax - mx, originY = r.dy - ay - my;
-  TempSurface snap(dst->CreateSimilar(snapW, snapH));
+  TempBackend snap(dst->CreateSimilar(snapW, snapH));
   if (snap.b == nullptr) return 0;
   const int32_t copyLeft = std::max(0, -originX), copyTop = std::max(0, -originY);
   const int32_t copyRight = std::min(snapW, dst->width - originX);
@@ -297,7 +275,7 @@ int32_t MemoryBlitBlend(cSurfaceImplementation* src, cSurfaceImplementation* dst
     whole.clipRight = whole.width;
     whole.clipBottom = whole.height;
     if (!ClipBlit(*src, whole, r)) return 0;
-    TempSurface plain(src->CreateSimilar(r.w, r.h));
+    TempBackend plain(src->CreateSimilar(r.w, r.h));
     if (plain.b == nullptr) return 0;
     src->Blit(plain.b, 0, 0, r.sx, r.sy, r.w, r.h, BLIT_OPAQUE, 0, 0, 0);
     plain.b->BlitBlend(dst, dx + (r.sx - sx), dy + (r.sy - sy), 0, 0, r.w, r.h, mode, blend, user);
@@ -307,9 +285,9 @@ int32_t MemoryBlitBlend(cSurfaceImplementation* src, cSurfaceImplementation* dst
   if (dst->depthClass == DC_8 && PaletteBuildCache(dst->palette) == 0) return 0;
   BlitRect r{dx, dy, sx, sy, w, h};
   if (!ClipBlit(*src, *dst, r)) return 0;
-  LockGuard srcLock(src);
+  BackendLock srcLock(src);
   if (!srcLock.locked()) return 1;
-  LockGuard dstLock(dst);
+  BackendLock dstLock(dst);
   if (!dstLock.locked() || src->firstRow == nullptr || dst->firstRow == nullptr) return 0;
   if (mode == BLIT_TRANSPARENT)
     src->kernels->BlitTransparentBlend(dst, r.dx, r.dy, src, r.sx, r.sy, r.w, r.h, blend, user);
