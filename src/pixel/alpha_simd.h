@@ -8,9 +8,7 @@
 // destination unchanged, so whole registers are mixed without per-pixel branches; registers
 // whose coverage is all 0 or all 255 are skipped or copied without any arithmetic.
 #include <emmintrin.h>
-#ifdef __AVX2__
 #include <immintrin.h>
-#endif
 
 #include <cstdint>
 #include <cstring>
@@ -100,39 +98,35 @@ void AlphaTail(const SurfaceDesc* dst, uint8_t* out, const uint8_t* in, const ui
   }
 }
 
-#ifdef __AVX2__
-// The packed form on eight pixels: the same operations lane by lane, so the bytes match the
-// four-pixel form. Unpacking works within each 128-bit half, so each half's weights are
-// shuffled out of the coverage bytes for the pixels it holds. Coverage 0 needs no selection
-// here: its weight 0 leaves the destination as it is.
+// The packed form on eight pixels, with the channels split by masks instead of unpacking:
+// blue and red in the 16-bit halves of one register, green and the fourth byte in another
+// (whose weight is 0, so the destination's fourth byte stays). The per-channel arithmetic is
+// the four-pixel form's, so the bytes match it. Coverage 0 needs no selection: its weight 0
+// leaves the destination as it is. A template so that only the wide path, compiled for
+// AVX2, ever instantiates it.
+template <class V>
 inline __m256i MixPacked8x32(__m256i s, __m256i d, uint64_t cover8) {
-  const __m256i zero = _mm256_setzero_si256();
-  const __m128i a8 = _mm_cvtsi64_si128(static_cast<long long>(cover8));
-  const __m128i w8 = _mm_and_si128(_mm_srli_epi16(a8, 1), _mm_set1_epi8(0x7F));  // a >> 1 per byte
-  const __m256i wb = _mm256_broadcastq_epi64(w8);
-  constexpr char z = static_cast<char>(0x80);
-  const __m256i pickA = _mm256_setr_epi8(0, z, 0, z, 0, z, z, z, 1, z, 1, z, 1, z, z, z,  //
-                                         4, z, 4, z, 4, z, z, z, 5, z, 5, z, 5, z, z, z);
-  const __m256i pickB = _mm256_setr_epi8(2, z, 2, z, 2, z, z, z, 3, z, 3, z, 3, z, z, z,  //
-                                         6, z, 6, z, 6, z, z, z, 7, z, 7, z, 7, z, z, z);
-  const __m256i wA = _mm256_shuffle_epi8(wb, pickA), wB = _mm256_shuffle_epi8(wb, pickB);
-  const __m256i dlo = _mm256_unpacklo_epi8(d, zero), dhi = _mm256_unpackhi_epi8(d, zero);
-  const __m256i lo = _mm256_add_epi16(
-      dlo, _mm256_srai_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(_mm256_unpacklo_epi8(s, zero), dlo), wA), 7));
-  const __m256i hi = _mm256_add_epi16(
-      dhi, _mm256_srai_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(_mm256_unpackhi_epi8(s, zero), dhi), wB), 7));
-  const __m256i mixed = _mm256_packus_epi16(lo, hi);
-  const __m256i full = _mm256_cvtepi8_epi32(_mm_cmpeq_epi8(a8, _mm_set1_epi8(-1)));
-  return _mm256_blendv_epi8(mixed, s, full);
+  const __m256i a32 = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(cover8)));
+  const __m256i w = _mm256_srli_epi32(a32, 1);
+  const __m256i wOuter = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
+  const __m256i low = _mm256_set1_epi32(0x00FF00FF);
+  const __m256i sOuter = _mm256_and_si256(s, low), dOuter = _mm256_and_si256(d, low);
+  const __m256i sInner = _mm256_srli_epi16(s, 8), dInner = _mm256_srli_epi16(d, 8);
+  const __m256i outer =
+      _mm256_add_epi16(dOuter, _mm256_srai_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(sOuter, dOuter), wOuter), 7));
+  const __m256i inner =
+      _mm256_add_epi16(dInner, _mm256_srai_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(sInner, dInner), w), 7));
+  const __m256i mixed = _mm256_or_si256(_mm256_and_si256(outer, low), _mm256_slli_epi16(inner, 8));
+  return _mm256_blendv_epi8(mixed, s, _mm256_cmpeq_epi32(a32, _mm256_set1_epi32(255)));
 }
-#endif
 
+// V: the path's vector policy; the 32-byte (AVX2) one takes eight packed pixels at a time.
+template <class V>
 inline void AlphaRow32(uint8_t* out, const uint8_t* in, const uint8_t* cover, int32_t width, bool packed,
                        const SurfaceDesc* dst) {
   int32_t i = 0;
-#ifdef __AVX2__
-  if (packed) {
-    for (; i + 8 <= width; i += 8) {
+  if constexpr (V::kBytes == 32) {
+    for (; packed && i + 8 <= width; i += 8) {
       uint64_t c;
       std::memcpy(&c, cover + i, 8);
       if (c == 0) continue;
@@ -142,10 +136,9 @@ inline void AlphaRow32(uint8_t* out, const uint8_t* in, const uint8_t* cover, in
         continue;
       }
       const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + 4 * i));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i), MixPacked8x32(s, d, c));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i), MixPacked8x32<V>(s, d, c));
     }
   }
-#endif
   for (; i + 4 <= width; i += 4) {
     const uint32_t c = LoadCover4(cover + i);
     if (c == 0) continue;
@@ -220,7 +213,7 @@ inline void AlphaRow16(uint8_t* out, const uint8_t* in, const uint8_t* cover, in
 
 // The alpha path as the optimized BlitTransparent takes it: SIMD rows for 16, 24 and 32 bits,
 // the pixel-by-pixel routine for the others.
-template <class D>
+template <class V, class D>
 void BlitTransparentAlphaSimd(const SurfaceDesc* dst, int32_t dx, int32_t dy, const SurfaceDesc* src, int32_t sx,
                               int32_t sy, int32_t width, int32_t height) {
   if constexpr (D::kClass == 2 || D::kClass == 3 || D::kClass == 4) {
@@ -229,7 +222,7 @@ void BlitTransparentAlphaSimd(const SurfaceDesc* dst, int32_t dx, int32_t dy, co
       uint8_t* out = dst->PixelAddress(dx, dy + j);
       const uint8_t* in = src->PixelAddress(sx, sy + j);
       const uint8_t* cover = src->AlphaAddress(sx, sy + j);
-      if constexpr (D::kClass == 4) AlphaRow32(out, in, cover, width, packed, dst);
+      if constexpr (D::kClass == 4) AlphaRow32<V>(out, in, cover, width, packed, dst);
       else if constexpr (D::kClass == 3) AlphaRow24(out, in, cover, width, dst);
       else AlphaRow16(out, in, cover, width, dst);
     }

@@ -135,8 +135,9 @@ bool BuildContributions(int32_t n, int32_t m, double x, ContributionTable* table
   if (table == nullptr || n < 1 || m < 1 || !(x > 0.0) || !std::isfinite(x)) return false;
   const double b = x < 1.0 ? 1.0 / x : 1.0;
   const double a = x < 1.0 ? x : 1.0;
+  // No entry can hold more than the m source pixels, so a strong reduction's tap count is
+  // capped there; the one-tap correction below then never applies, as it would not uncapped.
   const double taps = 2.0 * std::ceil(b) + 1.0;
-  if (taps > static_cast<double>(m) + 3.0 && taps > 1 << 20) return false;
   const int32_t c = static_cast<int32_t>(std::min<double>(taps, static_cast<double>(m) + 3.0));
   table->count = n;
   table->maxTaps = c;
@@ -146,8 +147,10 @@ bool BuildContributions(int32_t n, int32_t m, double x, ContributionTable* table
   if (!table->entries || !table->weights || !raw) return false;
   for (int32_t j = 0; j < n; ++j) {
     const double d = j / x;
-    int64_t first = std::max<int64_t>(static_cast<int64_t>(std::floor(d - b)), 0);
-    int64_t last = std::min<int64_t>(static_cast<int64_t>(std::ceil(d + b)), m - 1);
+    // Clamped in floating point first: extreme scales give values no integer holds.
+    const double low = std::floor(d - b), high = std::ceil(d + b);
+    int64_t first = low <= 0.0 ? 0 : low >= static_cast<double>(m) ? m : static_cast<int64_t>(low);
+    int64_t last = high >= static_cast<double>(m - 1) ? m - 1 : high < 0.0 ? -1 : static_cast<int64_t>(high);
     if (last - first + 1 > c) {
       if (first < m) ++first;
       else --last;

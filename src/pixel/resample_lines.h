@@ -22,6 +22,8 @@ void PackWeightPairs(const ContributionTable& table, uint32_t* pairs, int32_t pa
 
 // Horizontal: destination pixel j of `out` from the source pixels of entry j of `table`;
 // `transparent` (one byte per source pixel, non-zero = transparent) is read in aware mode.
+// Both lines have at least four spare bytes after their last pixel: the SSE2 form reads and
+// writes whole words.
 using ResampleRowFn = void (*)(const uint8_t* in, const uint8_t* transparent, uint8_t* out,
                                const ContributionTable& table, const ResampleLineContext& context);
 // Vertical: `pixels` pixels of one destination row from taps source rows (rows[i] and their

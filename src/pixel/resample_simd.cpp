@@ -18,16 +18,23 @@ inline __m128i Pixel16(const uint8_t* p) {
   return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(v & 0xFFFFFF)), _mm_setzero_si128());
 }
 
+// Two neighbouring 32-bit pixels as (p_k, p_k+1) channel pairs: blue, blue, green, green,
+// red, red, fourth, fourth in 16-bit lanes.
+inline __m128i Pair32(const uint8_t* p) {
+  const __m128i x = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+  return _mm_unpacklo_epi16(x, _mm_srli_si128(x, 8));
+}
+
+// Writes min(sum, 0xFF0000) >> 16 of the three low lanes as bytes. Four bytes are stored: the
+// fourth lands on the next pixel, written after this one, or on the line's spare bytes.
 inline void Store3(uint8_t* out, __m128i sums /* four 32-bit lanes */) {
-  // min(sum, 0xFF0000) >> 16 per lane; the sums are below 2^31, so signed compares hold.
+  // The sums are below 2^31, so signed compares hold.
   const __m128i cap = _mm_set1_epi32(0xFF0000);
   const __m128i over = _mm_cmpgt_epi32(sums, cap);
   const __m128i v = _mm_srli_epi32(_mm_or_si128(_mm_and_si128(over, cap), _mm_andnot_si128(over, sums)), 16);
-  alignas(16) uint32_t lanes[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), v);
-  out[0] = static_cast<uint8_t>(lanes[0]);
-  out[1] = static_cast<uint8_t>(lanes[1]);
-  out[2] = static_cast<uint8_t>(lanes[2]);
+  const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(v, v), v);
+  const uint32_t word = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
+  std::memcpy(out, &word, 4);
 }
 
 }  // namespace
@@ -82,7 +89,7 @@ void SimdResampleRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out
       const uint32_t* wp = context.pairs + static_cast<size_t>(j) * context.pairsPerEntry * 2;
       int32_t t = 0;
       for (; t + 1 < taps; t += 2, p += 2 * step, wp += 2) {
-        const __m128i px = _mm_unpacklo_epi16(Pixel16(p), Pixel16(p + step));
+        const __m128i px = step == 4 ? Pair32(p) : _mm_unpacklo_epi16(Pixel16(p), Pixel16(p + step));
         hi = _mm_add_epi32(hi, _mm_madd_epi16(px, _mm_set1_epi32(static_cast<int>(wp[0]))));
         lo = _mm_add_epi32(lo, _mm_madd_epi16(px, _mm_set1_epi32(static_cast<int>(wp[1]))));
       }

@@ -37,11 +37,8 @@ void NearestT(const SurfaceDesc* dst, const SurfaceDesc* src, Rotation r, RGBCol
   using IO = typename D::IO;
   const uint32_t fill = BackgroundNative<D>(src, background);
   const float sw = static_cast<float>(src->width), sh = static_cast<float>(src->height);
-  RowStart start = FirstRowStart(src, dst, r);
-  for (int32_t y = 0; y < dst->height; ++y) {
-    uint8_t* out = dst->PixelAddress(0, y);
-    float px = start.x, py = start.y;
-    for (int32_t x = 0; x < dst->width; ++x, px += r.c, py += r.s) {
+  WalkTiles(src, dst, r, [&](uint8_t* out, int32_t x0, int32_t count, float& px, float& py) {
+    for (int32_t x = x0; x < x0 + count; ++x, px += r.c, py += r.s) {
       const float ix = RoundEven(px), iy = RoundEven(py);
       if (ix >= 0.0f && ix < sw && iy >= 0.0f && iy < sh)
         IO::Store(out + x * D::kBytes,
@@ -49,9 +46,7 @@ void NearestT(const SurfaceDesc* dst, const SurfaceDesc* src, Rotation r, RGBCol
       else
         IO::Store(out + x * D::kBytes, fill);
     }
-    start.x -= r.s;
-    start.y += r.c;
-  }
+  });
 }
 
 template <class D>

@@ -64,13 +64,11 @@ void SmoothT(const SurfaceDesc* dst, const SurfaceDesc* src, Rotation r, RGBColo
   const bool quads = D::kClass == 4 && !keepOut && src->width >= 2 && src->height >= 2 && src->width < (1 << 22) &&
                      src->height < (1 << 22);
   const ptrdiff_t pitch = src->pitch;
-  RowStart start = FirstRowStart(src, dst, r);
-  for (int32_t y = 0; y < dst->height; ++y) {
-    uint8_t* out = dst->PixelAddress(0, y);
-    float px = start.x, py = start.y;
-    int32_t x = 0;
+  WalkTiles(src, dst, r, [&](uint8_t* out, int32_t x0, int32_t count, float& px, float& py) {
+    int32_t x = x0;
+    const int32_t end = x0 + count;
     if (quads) {
-      for (; x + 4 <= dst->width; x += 4) {
+      for (; x + 4 <= end; x += 4) {
         alignas(16) float xs[4], ys[4];
         for (int k = 0; k < 4; ++k, px += r.c, py += r.s) {
           xs[k] = px;
@@ -123,10 +121,8 @@ void SmoothT(const SurfaceDesc* dst, const SurfaceDesc* src, Rotation r, RGBColo
         _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_or_si128(kept, result));
       }
     }
-    for (; x < dst->width; ++x, px += r.c, py += r.s) one(out + x * D::kBytes, px, py);
-    start.x -= r.s;
-    start.y += r.c;
-  }
+    for (; x < end; ++x, px += r.c, py += r.s) one(out + x * D::kBytes, px, py);
+  });
 }
 
 }  // namespace

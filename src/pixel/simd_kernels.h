@@ -240,7 +240,7 @@ inline void KeyRow24(uint8_t* out, const uint8_t* in, size_t n, uint32_t key) {
 template <class V, class D>
 void BlitTransparentT(const SurfaceDesc* dst, int32_t dx, int32_t dy, const SurfaceDesc* src, int32_t sx,
                       int32_t sy, int32_t width, int32_t height) {
-  if (src->alphaFirstRow != nullptr) return BlitTransparentAlphaSimd<D>(dst, dx, dy, src, sx, sy, width, height);
+  if (src->alphaFirstRow != nullptr) return BlitTransparentAlphaSimd<V, D>(dst, dx, dy, src, sx, sy, width, height);
   const uint32_t key = TransparentOf<D::kBytes>(src);
   uint8_t* out = dst->PixelAddress(dx, dy);
   const uint8_t* in = src->PixelAddress(sx, sy);

@@ -51,6 +51,28 @@ TEST(Resample, ContributionTables) {
   EXPECT_FALSE(BuildContributions(0, 4, 0.0, &none));
 }
 
+TEST(Resample, ExtremeScalesKeepEntriesInsideTheSource) {
+  const struct {
+    int32_t n, m;
+  } cases[] = {{1, 1}, {1, 5000}, {5000, 1}, {1, 2}, {3, 100000}, {7, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.m << " -> " << c.n);
+    ContributionTable t;
+    ASSERT_TRUE(BuildContributions(c.n, c.m, static_cast<double>(c.n) / c.m, &t));
+    for (int32_t j = 0; j < c.n; ++j) {
+      const ContributionEntry& e = t.entries[j];
+      ASSERT_GE(e.first, 0);
+      ASSERT_LE(e.last, c.m - 1);
+      ASSERT_LE(e.last - e.first + 1, t.maxTaps);
+      int64_t sum = 0;
+      for (int32_t k = 0; k <= e.last - e.first; ++k) sum += e.weights[k];
+      // Normalised, then truncated once per tap.
+      EXPECT_LE(sum, 65536);
+      EXPECT_GE(sum, 65536 - (e.last - e.first + 1));
+    }
+  }
+}
+
 TEST(Resample, EnlargedRowAndEqualSizes) {
   cGfxSurface src, dst;
   ASSERT_NE(src.Create(2, 1, Proto(24)), nullptr);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "korvos/surfaces/memory.h"
 #include "korvos/surfaces/startup.h"
@@ -169,6 +170,39 @@ TEST(Rotate, SmoothAlphaPlaneFollowsThePixels) {
   // Inside, coverage interpolates 200s into 200; the corners fall outside and get 0.
   EXPECT_EQ(200, AlphaAt(dst, 3, 3));
   EXPECT_EQ(0, AlphaAt(dst, 0, 0));
+}
+
+// Nearest rotation written out row by row, for destinations larger than the tiles the
+// routine walks in.
+TEST(Rotate, NearestMatchesARowByRowWalk) {
+  test::Prng rng(990);
+  for (float angle : {30.0f, 359.5f, 91.25f, -45.0f}) {
+    SCOPED_TRACE(angle);
+    for (int32_t dc : {0, 2, 3, 4}) {
+      test::TestSurface src(test::SurfaceShape{dc, 97, 83});
+      test::SurfaceShape to{dc, 150, 140};
+      to.bottomUp = true;
+      test::TestSurface actual(to), expected(to);
+      src.FillRandom(rng);
+      actual.FillRandom(rng);
+      expected.CopyFrom(actual);
+      const pixel::Rotation r = pixel::RotationFor(angle);
+      pixel::RotateNearestPixels(actual.d(), src.d(), r, 0x00FF00);
+      const float sw = 97, sh = 83, dw = 150, dh = 140;
+      float rowX = sw * 0.5f - dw * 0.5f * r.c + dh * 0.5f * r.s, rowY = sh * 0.5f - dw * 0.5f * r.s - dh * 0.5f * r.c;
+      for (int32_t y = 0; y < 140; ++y, rowX -= r.s, rowY += r.c) {
+        float px = rowX, py = rowY;
+        for (int32_t x = 0; x < 150; ++x, px += r.c, py += r.s) {
+          const float ix = std::nearbyint(px), iy = std::nearbyint(py);
+          uint32_t v;
+          if (ix >= 0 && ix < sw && iy >= 0 && iy < sh) v = src.Get(int32_t(ix), int32_t(iy));
+          else v = dc == 0 ? 0 : dc == 2 ? pixel::Pack16(0x00FF00) : pixel::SwapRedBlue(0x00FF00);
+          expected.Set(x, y, v);
+        }
+      }
+      ASSERT_TRUE(test::SameBuffer(actual, expected)) << "depth class " << dc;
+    }
+  }
 }
 
 TEST(Rotate, SimdSmoothMatchesReference) {

@@ -96,6 +96,23 @@ TEST(StretchFrontEnd, NearestCopyClippedOrNot) {
   }
 }
 
+TEST(StretchFrontEnd, OnePixelResultsAndSources) {
+  cGfxSurface src, one, dot, spread;
+  Make(src, 24, 5, 4, true);
+  Make(one, 24, 1, 1, false);
+  // Columns keep the first of a group, rows the last: 5 x 4 onto 1 x 1 shows source (0, 3).
+  ASSERT_EQ(1, src.Stretch(&one, 0, 0, 1, 1, 0, 0, 5, 4, 0, 0, 0, 0));
+  EXPECT_EQ(Pattern(0, 3), one.GetPixelFast(0, 0));
+  ASSERT_EQ(1, src.Stretch(&one, 0, 0, 1, 1, 0, 0, 5, 4, 0, 0, 0, SF_SMOOTH));
+  Make(dot, 24, 1, 1, false, 0x336699);
+  Make(spread, 24, 3, 3, false);
+  for (int32_t flags : {0, SF_SMOOTH}) {
+    ASSERT_EQ(1, dot.Stretch(&spread, 0, 0, 3, 3, 0, 0, 1, 1, 0, 0, 0, flags));
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 3; ++x) EXPECT_EQ(0x336699u, spread.GetPixelFast(x, y)) << flags << " " << x << "," << y;
+  }
+}
+
 TEST(StretchFrontEnd, TransparentAndCrossDepthGoThroughATemporary) {
   cGfxSurface src, dst, converted;
   Make(src, 32, 2, 2, true);
