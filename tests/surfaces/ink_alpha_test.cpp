@@ -23,7 +23,7 @@ TEST(InkAlphaBlit, CoverageWeighsTheInkResult) {
     dst.FillAll(0x00303030);
     // The ink result without an alpha plane: add, 0x30 + 0xF0 saturates.
     ASSERT_EQ(src.BlitAll(&plain, 0, 0, BLIT_TRANSPARENT, InkAdd, 0, 0), 1);
-    const uint8_t coverage[3] = {255, 0, 128};
+    const uint8_t coverage[4] = {255, 0, 128, 0};  // one row of the plane's 4-byte stride
     src.SetAlphaFromBuffer(coverage, 4);
     ASSERT_EQ(src.BlitAll(&dst, 0, 0, BLIT_TRANSPARENT, InkAdd, 0, 0), 1);
     EXPECT_EQ(dst.GetPixelFast(0, 0), plain.GetPixelFast(0, 0)) << depth;
