@@ -11,23 +11,10 @@
 #include "pixel/rotate.h"
 #include "surfaces/library_state.h"
 
+#include "surfaces/scoped.h"
+
 namespace korvo {
 namespace {
-
-class Locked {
- public:
-  explicit Locked(cSurfaceImplementation* b) : b_(b), ok_(b->Lock() != 0) {}
-  ~Locked() { Release(); }
-  void Release() {
-    if (ok_) b_->Unlock();
-    ok_ = false;
-  }
-  bool ok() const { return ok_; }
-
- private:
-  cSurfaceImplementation* b_;
-  bool ok_;
-};
 
 // An alpha plane as an 8-bit surface whose palette is the grey ramp (index i = grey i), so
 // that interpolating colours interpolates coverage.
@@ -74,8 +61,8 @@ int32_t HalfTurn(cSurfaceImplementation* src, cSurfaceImplementation* dst) {
   if (src->Blit(dst, 0, 0, 0, 0, src->width, src->height, BLIT_OPAQUE, 0, 0, BF_CARRY_ALPHA) == 0) return 0;
   // The reversed area is the part of the source that fits the destination.
   const int32_t w = std::min(src->width, dst->width), h = std::min(src->height, dst->height);
-  Locked lock(dst);
-  if (!lock.ok() || dst->firstRow == nullptr) return 0;
+  BackendLock lock(dst);
+  if (!lock.locked() || dst->firstRow == nullptr) return 0;
   Reverse(*dst, *dst->kernels, w, h);
   lock.Release();
   // The copied coverage turns with its pixels.
@@ -92,10 +79,10 @@ int32_t MemoryRotateQuarter(cSurfaceImplementation* src, cSurfaceImplementation*
   if (Refused(src, dst) || !SameFormat(src, dst)) return 0;
   // The destination must hold the turned image.
   if (dst->width < src->height || dst->height < src->width) return 0;
-  Locked srcLock(src);
-  if (!srcLock.ok()) return 0;
-  Locked dstLock(dst);
-  if (!dstLock.ok() || src->firstRow == nullptr || dst->firstRow == nullptr) return 0;
+  BackendLock srcLock(src);
+  if (!srcLock.locked()) return 0;
+  BackendLock dstLock(dst);
+  if (!dstLock.locked() || src->firstRow == nullptr || dst->firstRow == nullptr) return 0;
   pixel::RotateQuarterPixels(dst, src, direction != 0);
   dstLock.Release();
   srcLock.Release();
@@ -113,10 +100,10 @@ int32_t MemoryRotate(cSurfaceImplementation* src, cSurfaceImplementation* dst, f
   if (angle == 180.0f) return HalfTurn(src, dst);
   if (!SameFormat(src, dst)) return 0;
   const pixel::Rotation r = pixel::RotationFor(angle);
-  Locked srcLock(src);
-  if (!srcLock.ok()) return 0;
-  Locked dstLock(dst);
-  if (!dstLock.ok() || src->firstRow == nullptr || dst->firstRow == nullptr) return 0;
+  BackendLock srcLock(src);
+  if (!srcLock.locked()) return 0;
+  BackendLock dstLock(dst);
+  if (!dstLock.locked() || src->firstRow == nullptr || dst->firstRow == nullptr) return 0;
   const bool hasAlpha = src->alphaFirstRow != nullptr;
   if (smooth) pixel::RotateSmoothPixels(dst, src, r, background, transparency != 0 && !hasAlpha);
   else pixel::RotateNearestPixels(dst, src, r, background);

@@ -9,8 +9,11 @@ namespace korvo {
 class BackendLock {
  public:
   explicit BackendLock(cSurfaceImplementation* b) : b_(b), locked_(b->Lock() != 0) {}
-  ~BackendLock() {
+  ~BackendLock() { Release(); }
+  // Unlocks early, before work that takes the lock again.
+  void Release() {
     if (locked_) b_->Unlock();
+    locked_ = false;
   }
   BackendLock(const BackendLock&) = delete;
   BackendLock& operator=(const BackendLock&) = delete;

@@ -12,34 +12,14 @@
 #include "korvos/surfaces/memory.h"
 #include "pixel/stretch.h"
 
+#include "surfaces/scoped.h"
+
 namespace korvo {
 namespace {
 
-class Locked {
- public:
-  explicit Locked(cSurfaceImplementation* b) : b_(b), ok_(b->Lock() != 0) {}
-  ~Locked() {
-    if (ok_) b_->Unlock();
-  }
-  bool ok() const { return ok_; }
-
- private:
-  cSurfaceImplementation* b_;
-  bool ok_;
-};
-
-// Deletes a temporary backend on scope exit.
-struct Temporary {
-  explicit Temporary(cSurfaceImplementation* p) : b(p) {}
-  ~Temporary() {
-    if (b) b->Delete();
-  }
-  cSurfaceImplementation* b;
-};
-
 // The alpha plane of a backend as an 8-bit surface of its own (the plane stays the backend's).
-Temporary AlphaSurface(cSurfaceImplementation* b) {
-  return Temporary(new (std::nothrow) cAlphaBufferSurface(b->alphaFirstRow, b->width, b->height, b->alphaPitch));
+TempBackend AlphaSurface(cSurfaceImplementation* b) {
+  return TempBackend(new (std::nothrow) cAlphaBufferSurface(b->alphaFirstRow, b->width, b->height, b->alphaPitch));
 }
 
 // The plane's rows as the 8-bit stretch kernels see them.
@@ -87,7 +67,7 @@ int32_t MemoryStretch(cSurfaceImplementation* src, cSurfaceImplementation* dst, 
 
   if (src->IsEncoded()) {
     // Encoded pixels cannot be stretched in place: decode the rectangle first.
-    Temporary plain(src->CreateSimilar(sw, sh));
+    TempBackend plain(src->CreateSimilar(sw, sh));
     if (plain.b == nullptr) return 0;
     if (src->Blit(plain.b, 0, 0, sx, sy, sw, sh, BLIT_OPAQUE, 0, 0, BF_CARRY_ALPHA) == 0) return 0;
     return plain.b->Stretch(dst, dx, dy, dw, dh, 0, 0, sw, sh, mode, ink, param, flags);
@@ -96,11 +76,11 @@ int32_t MemoryStretch(cSurfaceImplementation* src, cSurfaceImplementation* dst, 
   const bool srcAlpha = src->alphaFirstRow != nullptr;
 
   if (flags & (SF_SMOOTH | SF_SMOOTH_TRANSPARENT)) {
-    Locked srcLock(src);
-    Locked dstLock(dst);
-    if (!srcLock.ok() || !dstLock.ok()) return 0;
+    BackendLock srcLock(src);
+    BackendLock dstLock(dst);
+    if (!srcLock.locked() || !dstLock.locked()) return 0;
     const int32_t tw = std::max(dw, 1), th = std::max(dh, 1);
-    Temporary temp(src->CreateSimilar(tw, th));
+    TempBackend temp(src->CreateSimilar(tw, th));
     if (temp.b == nullptr) return 1;  // nothing drawn, as documented for smoothing
     const int32_t smoothFlags = flags | (srcAlpha ? SF_SMOOTH_TRANSPARENT : 0);
     ResampleSurface(src, sx, sy, sw, sh, temp.b, tw, th, (smoothFlags & SF_SMOOTH_TRANSPARENT) ? 1 : 0,
@@ -108,7 +88,7 @@ int32_t MemoryStretch(cSurfaceImplementation* src, cSurfaceImplementation* dst, 
     if (srcAlpha && (mode == BLIT_TRANSPARENT || (flags & SF_CARRY_ALPHA))) {
       temp.b->CreateAlphaPlane();
       if (temp.b->alphaFirstRow != nullptr) {
-        Temporary from = AlphaSurface(src), to = AlphaSurface(temp.b);
+        TempBackend from = AlphaSurface(src), to = AlphaSurface(temp.b);
         if (from.b != nullptr && to.b != nullptr)
           from.b->Stretch(to.b, 0, 0, tw, th, sx, sy, sw, sh, BLIT_OPAQUE, 0, 0, SF_SMOOTH);
       }
@@ -118,10 +98,10 @@ int32_t MemoryStretch(cSurfaceImplementation* src, cSurfaceImplementation* dst, 
   }
 
   if (src->depth == dst->depth && mode == BLIT_OPAQUE && k.code == 0) {
-    Locked srcLock(src);
-    if (!srcLock.ok()) return 0;
-    Locked dstLock(dst);
-    if (!dstLock.ok() || dst->firstRow == nullptr) return 0;
+    BackendLock srcLock(src);
+    if (!srcLock.locked()) return 0;
+    BackendLock dstLock(dst);
+    if (!dstLock.locked() || dst->firstRow == nullptr) return 0;
     const auto copy = clipped ? pixel::StretchRectClipped : pixel::StretchRect;
     copy(dst, dx, dy, src, sx, sy, dw, dh, sw, sh);
     if ((flags & SF_CARRY_ALPHA) && srcAlpha) {
@@ -136,7 +116,7 @@ int32_t MemoryStretch(cSurfaceImplementation* src, cSurfaceImplementation* dst, 
 
   // Transparency, inks and depth changes: stretch the visible part into a surface of the
   // source's format, then blit that with the requested effect.
-  Temporary temp(src->CreateSimilar(vw, vh));
+  TempBackend temp(src->CreateSimilar(vw, vh));
   if (temp.b == nullptr) return 0;
   temp.b->FillRect(0, 0, vw, vh, static_cast<RGBColour>(src->transparentColour));
   const int32_t innerFlags = (mode == BLIT_TRANSPARENT || (flags & SF_CARRY_ALPHA)) ? SF_CARRY_ALPHA : 0;
