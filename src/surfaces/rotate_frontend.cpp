@@ -19,20 +19,8 @@ namespace {
 // An alpha plane as an 8-bit surface whose palette is the grey ramp (index i = grey i), so
 // that interpolating colours interpolates coverage.
 SurfaceDesc AlphaView(const SurfaceDesc& d) {
-  SurfaceDesc a{};
-  a.width = d.width;
-  a.height = d.height;
-  a.clipRight = d.width;
-  a.clipBottom = d.height;
-  a.depth = 8;
-  a.depthClass = DC_8;
+  SurfaceDesc a = d.AlphaPlane();
   a.palette = GreyPalette();
-  a.buffer = d.alphaBuffer;
-  a.firstRow = d.alphaFirstRow;
-  a.stride = d.alphaStride;
-  a.pitch = d.alphaPitch;
-  a.bytesPerPixel = 1;
-  a.bottomUp = d.alphaPitch < 0;
   return a;
 }
 
