@@ -11,6 +11,9 @@ struct ResampleLineContext {
   bool aware;          // transparency-aware mode
   uint8_t clear[3];    // the transparent colour's bytes in memory order (blue, green, red)
   int32_t inBytes = 3; // horizontal input: bytes from one pixel to the next (3, or 4 for 32-bit rows)
+  // Horizontal output, and both lines of the vertical pass: 3, or 4 for 32-bit pixels, whose
+  // fourth byte is written as 0 (what the conversion from 24 bits gives) and never read.
+  int32_t outBytes = 3;
   // Horizontal pass, optional: per entry, pairsPerEntry pairs of words (high halves, low
   // bytes of two consecutive weights) prepared once for the SSE2 line.
   const uint32_t* pairs = nullptr;
@@ -22,12 +25,13 @@ void PackWeightPairs(const ContributionTable& table, uint32_t* pairs, int32_t pa
 
 // Horizontal: destination pixel j of `out` from the source pixels of entry j of `table`;
 // `transparent` (one byte per source pixel, non-zero = transparent) is read in aware mode.
-// Both lines have at least four spare bytes after their last pixel: the SSE2 form reads and
-// writes whole words.
+// Both lines have at least four spare bytes after their last pixel when their pixels are 3
+// bytes: the SSE2 form reads and writes whole words.
 using ResampleRowFn = void (*)(const uint8_t* in, const uint8_t* transparent, uint8_t* out,
                                const ContributionTable& table, const ResampleLineContext& context);
 // Vertical: `pixels` pixels of one destination row from taps source rows (rows[i] and their
-// transparency maps clear[i] weighted by weights[i]).
+// transparency maps clear[i] weighted by weights[i]); pixels are context.outBytes apart in
+// both the rows and the output.
 using ResampleAcrossFn = void (*)(const uint8_t* const* rows, const uint8_t* const* transparent, const int32_t* weights,
                                   int32_t taps, int32_t pixels, uint8_t* out, const ResampleLineContext& context);
 

@@ -27,13 +27,13 @@ inline __m128i Pair32(const uint8_t* p) {
 
 // Writes min(sum, 0xFF0000) >> 16 of the three low lanes as bytes. Four bytes are stored: the
 // fourth lands on the next pixel, written after this one, or on the line's spare bytes.
-inline void Store3(uint8_t* out, __m128i sums /* four 32-bit lanes */) {
+inline void Store3(uint8_t* out, __m128i sums /* four 32-bit lanes */, uint32_t keep) {
   // The sums are below 2^31, so signed compares hold.
   const __m128i cap = _mm_set1_epi32(0xFF0000);
   const __m128i over = _mm_cmpgt_epi32(sums, cap);
   const __m128i v = _mm_srli_epi32(_mm_or_si128(_mm_and_si128(over, cap), _mm_andnot_si128(over, sums)), 16);
   const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(v, v), v);
-  const uint32_t word = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
+  const uint32_t word = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes)) & keep;
   std::memcpy(out, &word, 4);
 }
 
@@ -55,11 +55,14 @@ void PackWeightPairs(const ContributionTable& table, uint32_t* pairs, int32_t pa
 
 void SimdResampleRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out, const ContributionTable& table,
                      const ResampleLineContext& context) {
-  const int32_t step = context.inBytes;
-  for (int32_t j = 0; j < table.count; ++j, out += 3) {
+  const int32_t step = context.inBytes, outStep = context.outBytes;
+  // 32-bit output pixels keep their fourth byte 0.
+  const uint32_t keep = outStep == 4 ? 0x00FFFFFFu : 0xFFFFFFFFu;
+  for (int32_t j = 0; j < table.count; ++j, out += outStep) {
     const ContributionEntry& e = table.entries[j];
     if (e.last < e.first) {
       out[0] = out[1] = out[2] = 0;
+      if (outStep == 4) out[3] = 0;
       continue;
     }
     if (context.aware) {
@@ -78,6 +81,7 @@ void SimdResampleRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out
           for (int c = 0; c < 3; ++c) sum[c] += w * in[step * k + c];
         }
         FinishResampledPixel(out, sum, true, clearTotal, opaqueTotal, context);
+        if (outStep == 4) out[3] = 0;
         continue;
       }
     }
@@ -107,56 +111,79 @@ void SimdResampleRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out
         lo = _mm_add_epi32(lo, _mm_madd_epi16(px, _mm_set1_epi32(static_cast<int>(w0 & 0xFF))));
       }
     }
-    Store3(out, _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(hi, 8), lo), _mm_set1_epi32(32768)));
+    Store3(out, _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(hi, 8), lo), _mm_set1_epi32(32768)), keep);
   }
 }
 
 void SimdResampleAcross(const uint8_t* const* rows, const uint8_t* const* transparent, const int32_t* weights,
                         int32_t taps, int32_t pixels, uint8_t* out, const ResampleLineContext& context) {
+  const int32_t step = context.outBytes;
+  const int32_t bytes = pixels * step;
   if (taps <= 0) {
-    std::memset(out, 0, static_cast<size_t>(pixels) * 3);
+    std::memset(out, 0, static_cast<size_t>(bytes));
     return;
   }
-  const int32_t bytes = pixels * 3;
   const __m128i zero = _mm_setzero_si128();
-  const __m128i bias = _mm_set1_epi32(32768), cap = _mm_set1_epi32(0xFF0000);
+  const __m128i bias = _mm_set1_epi32(32768);
+  // 32-bit pixels: the fourth byte of every pixel is stored as 0.
+  const __m128i keep = step == 4 ? _mm_set1_epi32(0x00FFFFFF) : _mm_set1_epi32(-1);
+  // The weights of each tap pair as (high, high) and (low, low) 16-bit pairs, made once per
+  // row; a lone last tap pairs with 0.
+  constexpr int32_t kHeldPairs = 32;
+  __m128i wh[kHeldPairs], wl[kHeldPairs];
+  const int32_t pairs = (taps + 1) / 2;
+  const bool held = pairs <= kHeldPairs;
+  auto pairWeights = [&](int32_t q, __m128i& h, __m128i& l) {
+    const uint32_t w0 = static_cast<uint32_t>(weights[2 * q]);
+    const uint32_t w1 = 2 * q + 1 < taps ? static_cast<uint32_t>(weights[2 * q + 1]) : 0;
+    h = _mm_set1_epi32(static_cast<int>((w0 >> 8) | ((w1 >> 8) << 16)));
+    l = _mm_set1_epi32(static_cast<int>((w0 & 0xFF) | ((w1 & 0xFF) << 16)));
+  };
+  if (held)
+    for (int32_t q = 0; q < pairs; ++q) pairWeights(q, wh[q], wl[q]);
+  // Sixteen bytes (channels) at a time for every byte of the row; the tap pairs are
+  // multiplied and added in 16-bit lanes: sum = (high sums << 8) + low sums + 32768.
   int32_t i = 0;
-  // Eight bytes (channels) at a time for every byte of the row; the tap pairs are multiplied
-  // and added in 16-bit lanes.
-  for (; i + 8 <= bytes; i += 8) {
-    __m128i hi0 = zero, hi1 = zero, lo0 = zero, lo1 = zero;
-    int32_t t = 0;
-    for (; t + 1 < taps; t += 2) {
-      const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[t] + i)), zero);
-      const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[t + 1] + i)), zero);
-      const uint32_t w0 = static_cast<uint32_t>(weights[t]), w1 = static_cast<uint32_t>(weights[t + 1]);
-      const __m128i wh = _mm_set1_epi32(static_cast<int>((w0 >> 8) | ((w1 >> 8) << 16)));
-      const __m128i wl = _mm_set1_epi32(static_cast<int>((w0 & 0xFF) | ((w1 & 0xFF) << 16)));
-      const __m128i p0 = _mm_unpacklo_epi16(a, b), p1 = _mm_unpackhi_epi16(a, b);
-      hi0 = _mm_add_epi32(hi0, _mm_madd_epi16(p0, wh));
-      hi1 = _mm_add_epi32(hi1, _mm_madd_epi16(p1, wh));
-      lo0 = _mm_add_epi32(lo0, _mm_madd_epi16(p0, wl));
-      lo1 = _mm_add_epi32(lo1, _mm_madd_epi16(p1, wl));
+  for (; i + 16 <= bytes; i += 16) {
+    __m128i h0 = zero, h1 = zero, h2 = zero, h3 = zero, l0 = zero, l1 = zero, l2 = zero, l3 = zero;
+    for (int32_t q = 0; q < pairs; ++q) {
+      __m128i h, l;
+      if (held) {
+        h = wh[q];
+        l = wl[q];
+      } else {
+        pairWeights(q, h, l);
+      }
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[2 * q] + i));
+      const __m128i b =
+          2 * q + 1 < taps ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[2 * q + 1] + i)) : zero;
+      const __m128i a0 = _mm_unpacklo_epi8(a, zero), a1 = _mm_unpackhi_epi8(a, zero);
+      const __m128i b0 = _mm_unpacklo_epi8(b, zero), b1 = _mm_unpackhi_epi8(b, zero);
+      const __m128i p0 = _mm_unpacklo_epi16(a0, b0), p1 = _mm_unpackhi_epi16(a0, b0);
+      const __m128i p2 = _mm_unpacklo_epi16(a1, b1), p3 = _mm_unpackhi_epi16(a1, b1);
+      h0 = _mm_add_epi32(h0, _mm_madd_epi16(p0, h));
+      h1 = _mm_add_epi32(h1, _mm_madd_epi16(p1, h));
+      h2 = _mm_add_epi32(h2, _mm_madd_epi16(p2, h));
+      h3 = _mm_add_epi32(h3, _mm_madd_epi16(p3, h));
+      l0 = _mm_add_epi32(l0, _mm_madd_epi16(p0, l));
+      l1 = _mm_add_epi32(l1, _mm_madd_epi16(p1, l));
+      l2 = _mm_add_epi32(l2, _mm_madd_epi16(p2, l));
+      l3 = _mm_add_epi32(l3, _mm_madd_epi16(p3, l));
     }
-    if (t < taps) {
-      const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[t] + i)), zero);
-      const uint32_t w0 = static_cast<uint32_t>(weights[t]);
-      const __m128i wh = _mm_set1_epi32(static_cast<int>(w0 >> 8)), wl = _mm_set1_epi32(static_cast<int>(w0 & 0xFF));
-      const __m128i p0 = _mm_unpacklo_epi16(a, zero), p1 = _mm_unpackhi_epi16(a, zero);
-      hi0 = _mm_add_epi32(hi0, _mm_madd_epi16(p0, wh));
-      hi1 = _mm_add_epi32(hi1, _mm_madd_epi16(p1, wh));
-      lo0 = _mm_add_epi32(lo0, _mm_madd_epi16(p0, wl));
-      lo1 = _mm_add_epi32(lo1, _mm_madd_epi16(p1, wl));
-    }
-    __m128i s0 = _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(hi0, 8), lo0), bias);
-    __m128i s1 = _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(hi1, 8), lo1), bias);
-    const __m128i o0 = _mm_cmpgt_epi32(s0, cap), o1 = _mm_cmpgt_epi32(s1, cap);
-    s0 = _mm_srli_epi32(_mm_or_si128(_mm_and_si128(o0, cap), _mm_andnot_si128(o0, s0)), 16);
-    s1 = _mm_srli_epi32(_mm_or_si128(_mm_and_si128(o1, cap), _mm_andnot_si128(o1, s1)), 16);
-    const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(s0, s1), zero);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), packed);
+    // The weights sum to at most 65536, so every sum is below 2^24 and (sum >> 16) saturated
+    // to 255 equals min(sum, 0xFF0000) >> 16.
+    const __m128i s0 = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(h0, 8), l0), bias), 16);
+    const __m128i s1 = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(h1, 8), l1), bias), 16);
+    const __m128i s2 = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(h2, 8), l2), bias), 16);
+    const __m128i s3 = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(h3, 8), l3), bias), 16);
+    const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(s0, s1), _mm_packs_epi32(s2, s3));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_and_si128(packed, keep));
   }
   for (; i < bytes; ++i) {
+    if (step == 4 && (i & 3) == 3) {
+      out[i] = 0;
+      continue;
+    }
     uint32_t sum = 32768;
     for (int32_t t = 0; t < taps; ++t) sum += static_cast<uint32_t>(weights[t]) * rows[t][i];
     out[i] = static_cast<uint8_t>((sum < 0xFF0000u ? sum : 0xFF0000u) >> 16);
@@ -175,9 +202,9 @@ void SimdResampleAcross(const uint8_t* const* rows, const uint8_t* const* transp
         continue;
       }
       opaqueTotal += w;
-      for (int c = 0; c < 3; ++c) sum[c] += w * rows[t][3 * x + c];
+      for (int c = 0; c < 3; ++c) sum[c] += w * rows[t][step * x + c];
     }
-    FinishResampledPixel(out + 3 * x, sum, true, clearTotal, opaqueTotal, context);
+    FinishResampledPixel(out + step * x, sum, true, clearTotal, opaqueTotal, context);
   }
 }
 
