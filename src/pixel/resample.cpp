@@ -204,6 +204,13 @@ int32_t ResampleRows(cSurfaceImplementation* src, int32_t sx, int32_t sy, int32_
     context.pairs = pairs.get();
     context.pairsPerEntry = pairsPerEntry;
   }
+  pixel::PaddedRowPlan plan;
+  if (!g_reference && pixel::PlanPaddedRows(table, sw, &plan)) {
+    context.padStart = plan.start.get();
+    context.padWeights = plan.weights.get();
+    context.padKind = plan.kind.get();
+    context.padTaps = plan.taps;
+  }
   const bool direct = src->depthClass == DC_32;
   if (direct) context.inBytes = 4;
   // 32-bit to 32-bit: the results go straight into the destination row, fourth byte 0, as
@@ -322,6 +329,13 @@ int32_t ResampleBoth32(cSurfaceImplementation* src, int32_t sx, int32_t sy, int3
   pixel::PackWeightPairs(across, pairs.get(), pairsPerEntry);
   rowContext.pairs = pairs.get();
   rowContext.pairsPerEntry = pairsPerEntry;
+  pixel::PaddedRowPlan plan;
+  if (pixel::PlanPaddedRows(across, sw, &plan)) {
+    rowContext.padStart = plan.start.get();
+    rowContext.padWeights = plan.weights.get();
+    rowContext.padKind = plan.kind.get();
+    rowContext.padTaps = plan.taps;
+  }
   ResampleLineContext downContext = Context(transparency != 0, transparent);
   downContext.outBytes = 4;
 

@@ -18,7 +18,36 @@ struct ResampleLineContext {
   // bytes of two consecutive weights) prepared once for the SSE2 line.
   const uint32_t* pairs = nullptr;
   int32_t pairsPerEntry = 0;
+  // Horizontal pass, optional and preferred: the entries of a PaddedRowPlan.
+  const int32_t* padStart = nullptr;
+  const uint32_t* padWeights = nullptr;
+  const uint8_t* padKind = nullptr;
+  int32_t padTaps = 0;
 };
+
+// Every entry of a horizontal table widened to the same even number of taps, so that each
+// destination pixel is one fixed run of multiply-adds: taps source pixels from start[j], the
+// weights outside first..last 0. Per entry taps / 2 pairs of vectors, each vector four copies
+// of one word: (high halves, then low bytes) of two consecutive weights.
+struct PaddedRowPlan {
+  std::unique_ptr<int32_t[]> start;
+  std::unique_ptr<uint32_t[]> weights;
+  std::unique_ptr<uint8_t[]> kind;  // per entry, a ResampleKind
+  int32_t taps = 0;
+};
+// False (and no plan) when the source has fewer pixels than the widened entries or memory
+// runs out.
+bool PlanPaddedRows(const ContributionTable& table, int32_t sourcePixels, PaddedRowPlan* plan);
+
+// Entries whose sums reduce to plain byte operations, for the same bytes at less cost:
+// one tap of 65536 gives (32768 + 65536 b) >> 16 = b; two taps of 32768 give
+// (32768 + 32768 (a + b)) >> 16 = (a + b + 1) >> 1, the rounding-up average.
+enum ResampleKind : uint8_t { kResampleSum = 0, kResampleCopy = 1, kResampleAverage = 2 };
+inline ResampleKind KindOf(const int32_t* weights, int32_t taps) {
+  if (taps == 1 && weights[0] == 65536) return kResampleCopy;
+  if (taps == 2 && weights[0] == 32768 && weights[1] == 32768) return kResampleAverage;
+  return kResampleSum;
+}
 
 // Fills pairs (count x pairsPerEntry x 2 words) from a table, for ResampleLineContext.
 void PackWeightPairs(const ContributionTable& table, uint32_t* pairs, int32_t pairsPerEntry);

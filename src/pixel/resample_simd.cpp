@@ -3,7 +3,10 @@
 // sums: sum = (high sums << 8) + low sums, the same integers the reference adds up.
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "pixel/resample_lines.h"
 
@@ -53,8 +56,117 @@ void PackWeightPairs(const ContributionTable& table, uint32_t* pairs, int32_t pa
   }
 }
 
+bool PlanPaddedRows(const ContributionTable& table, int32_t sourcePixels, PaddedRowPlan* plan) {
+  int32_t widest = 1;
+  for (int32_t j = 0; j < table.count; ++j) {
+    const ContributionEntry& e = table.entries[j];
+    if (e.last >= e.first) widest = std::max(widest, e.last - e.first + 1);
+  }
+  const int32_t taps = (widest + 1) & ~1;
+  if (taps > sourcePixels) return false;
+  const size_t words = static_cast<size_t>(table.count) * static_cast<size_t>(taps) * 4;
+  plan->start.reset(new (std::nothrow) int32_t[table.count]);
+  plan->weights.reset(new (std::nothrow) uint32_t[words]);
+  plan->kind.reset(new (std::nothrow) uint8_t[table.count]);
+  if (!plan->start || !plan->weights || !plan->kind) return false;
+  plan->taps = taps;
+  std::vector<uint32_t> w(static_cast<size_t>(taps));
+  for (int32_t j = 0; j < table.count; ++j) {
+    const ContributionEntry& e = table.entries[j];
+    std::fill(w.begin(), w.end(), 0u);
+    int32_t start = 0;
+    if (e.last >= e.first) {
+      start = std::min(e.first, sourcePixels - taps);
+      for (int32_t k = e.first; k <= e.last; ++k) w[k - start] = static_cast<uint32_t>(e.weights[k - e.first]);
+    }
+    plan->start[j] = start;
+    plan->kind[j] = e.last >= e.first ? KindOf(e.weights, e.last - e.first + 1) : kResampleSum;
+    uint32_t* v = plan->weights.get() + static_cast<size_t>(j) * taps * 4;
+    for (int32_t q = 0; q < taps / 2; ++q, v += 8) {
+      const uint32_t w0 = w[2 * q], w1 = w[2 * q + 1];
+      for (int i = 0; i < 4; ++i) {
+        v[i] = (w0 >> 8) | ((w1 >> 8) << 16);
+        v[4 + i] = (w0 & 0xFF) | ((w1 & 0xFF) << 16);
+      }
+    }
+  }
+  return true;
+}
+
+namespace {
+
+// Destination pixel j of a padded plan: taps / 2 pair steps, no branch on the entry.
+template <int kStep>
+inline __m128i PaddedSum(const uint8_t* in, int32_t j, const ResampleLineContext& context) {
+  const int32_t pairs = context.padTaps / 2;
+  const uint8_t* p = in + static_cast<ptrdiff_t>(kStep) * context.padStart[j];
+  const __m128i* w = reinterpret_cast<const __m128i*>(context.padWeights) + static_cast<size_t>(j) * pairs * 2;
+  __m128i hi = _mm_setzero_si128(), lo = _mm_setzero_si128();
+  for (int32_t q = 0; q < pairs; ++q, p += 2 * kStep, w += 2) {
+    const __m128i px = kStep == 4 ? Pair32(p) : _mm_unpacklo_epi16(Pixel16(p), Pixel16(p + kStep));
+    hi = _mm_add_epi32(hi, _mm_madd_epi16(px, _mm_loadu_si128(w)));
+    lo = _mm_add_epi32(lo, _mm_madd_epi16(px, _mm_loadu_si128(w + 1)));
+  }
+  return _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(hi, 8), lo), _mm_set1_epi32(32768));
+}
+
+// Whether entry j has a transparent contributor, and if so its pixel by the aware rules.
+inline bool AwarePixel(const uint8_t* in, const uint8_t* transparent, uint8_t* out, const ContributionEntry& e,
+                       const ResampleLineContext& context) {
+  bool any = false;
+  for (int32_t k = e.first; k <= e.last && !any; ++k) any = transparent[k] != 0;
+  if (!any) return false;
+  uint32_t sum[3] = {32768, 32768, 32768}, clearTotal = 0, opaqueTotal = 0;
+  for (int32_t k = e.first; k <= e.last; ++k) {
+    const uint32_t w = static_cast<uint32_t>(e.weights[k - e.first]);
+    if (transparent[k]) {
+      clearTotal += w;
+      continue;
+    }
+    opaqueTotal += w;
+    for (int c = 0; c < 3; ++c) sum[c] += w * in[context.inBytes * k + c];
+  }
+  FinishResampledPixel(out, sum, true, clearTotal, opaqueTotal, context);
+  if (context.outBytes == 4) out[3] = 0;
+  return true;
+}
+
+template <int kStep>
+void PaddedRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out, const ContributionTable& table,
+               const ResampleLineContext& context) {
+  const int32_t outStep = context.outBytes;
+  const uint32_t keep = outStep == 4 ? 0x00FFFFFFu : 0xFFFFFFFFu;
+  // Pixel words: the caller's lines have spare bytes after a 24-bit last pixel.
+  const uint32_t pixelMask = kStep == 4 ? 0xFFFFFFFFu : 0x00FFFFFFu;
+  // An entry without contributors has only zero weights: its sums stay 32768, giving 0.
+  for (int32_t j = 0; j < table.count; ++j, out += outStep) {
+    const ContributionEntry& e = table.entries[j];
+    if (context.aware && AwarePixel(in, transparent, out, e, context)) continue;
+    const uint8_t kind = context.padKind[j];
+    if (kind != kResampleSum) {
+      uint32_t a, b;
+      std::memcpy(&a, in + static_cast<ptrdiff_t>(kStep) * e.first, 4);
+      if (kind == kResampleAverage) {
+        std::memcpy(&b, in + static_cast<ptrdiff_t>(kStep) * (e.first + 1), 4);
+        a = (a | b) - (((a ^ b) >> 1) & 0x7F7F7F7Fu);  // (a + b + 1) >> 1 in every byte
+      }
+      a &= pixelMask & keep;
+      std::memcpy(out, &a, 4);
+      continue;
+    }
+    Store3(out, PaddedSum<kStep>(in, j, context), keep);
+  }
+}
+
+}  // namespace
+
 void SimdResampleRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out, const ContributionTable& table,
                      const ResampleLineContext& context) {
+  if (context.padWeights != nullptr) {
+    if (context.inBytes == 4) PaddedRow<4>(in, transparent, out, table, context);
+    else PaddedRow<3>(in, transparent, out, table, context);
+    return;
+  }
   const int32_t step = context.inBytes, outStep = context.outBytes;
   // 32-bit output pixels keep their fourth byte 0.
   const uint32_t keep = outStep == 4 ? 0x00FFFFFFu : 0xFFFFFFFFu;
@@ -115,14 +227,26 @@ void SimdResampleRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out
   }
 }
 
-void SimdResampleAcross(const uint8_t* const* rows, const uint8_t* const* transparent, const int32_t* weights,
-                        int32_t taps, int32_t pixels, uint8_t* out, const ResampleLineContext& context) {
-  const int32_t step = context.outBytes;
-  const int32_t bytes = pixels * step;
-  if (taps <= 0) {
-    std::memset(out, 0, static_cast<size_t>(bytes));
-    return;
+namespace {
+
+// Vertical copies and averages (see ResampleKind), byte by byte.
+void CopyOrAverage(const uint8_t* const* rows, ResampleKind kind, int32_t bytes, int32_t step, uint8_t* out) {
+  const __m128i keep = step == 4 ? _mm_set1_epi32(0x00FFFFFF) : _mm_set1_epi32(-1);
+  int32_t i = 0;
+  for (; i + 16 <= bytes; i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[0] + i));
+    if (kind == kResampleAverage) v = _mm_avg_epu8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[1] + i)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_and_si128(v, keep));
   }
+  for (; i < bytes; ++i) {
+    const uint32_t a = rows[0][i], b = kind == kResampleAverage ? rows[1][i] : a;
+    out[i] = step == 4 && (i & 3) == 3 ? 0 : static_cast<uint8_t>((a + b + 1) >> 1);
+  }
+}
+
+// The weighted sums of every byte of the row.
+void SumAcross(const uint8_t* const* rows, const int32_t* weights, int32_t taps, int32_t bytes, int32_t step,
+               uint8_t* out) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i bias = _mm_set1_epi32(32768);
   // 32-bit pixels: the fourth byte of every pixel is stored as 0.
@@ -188,6 +312,21 @@ void SimdResampleAcross(const uint8_t* const* rows, const uint8_t* const* transp
     for (int32_t t = 0; t < taps; ++t) sum += static_cast<uint32_t>(weights[t]) * rows[t][i];
     out[i] = static_cast<uint8_t>((sum < 0xFF0000u ? sum : 0xFF0000u) >> 16);
   }
+}
+
+}  // namespace
+
+void SimdResampleAcross(const uint8_t* const* rows, const uint8_t* const* transparent, const int32_t* weights,
+                        int32_t taps, int32_t pixels, uint8_t* out, const ResampleLineContext& context) {
+  const int32_t step = context.outBytes;
+  const int32_t bytes = pixels * step;
+  if (taps <= 0) {
+    std::memset(out, 0, static_cast<size_t>(bytes));
+    return;
+  }
+  const ResampleKind kind = KindOf(weights, taps);
+  if (kind != kResampleSum) CopyOrAverage(rows, kind, bytes, step, out);
+  else SumAcross(rows, weights, taps, bytes, step, out);
   if (!context.aware) return;
   // Pixels with a transparent contributor are redone with the aware rules.
   for (int32_t x = 0; x < pixels; ++x) {

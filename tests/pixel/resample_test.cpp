@@ -197,9 +197,12 @@ TEST(Resample, SimdMatchesReference) {
     const bool many = rng.Chance(10);
     const int32_t sw = rng.Range(1, many ? 200 : 40), sh = rng.Range(1, many ? 150 : 30);
     int32_t dw = rng.Chance(15) ? 1 : rng.Range(1, 90), dh = rng.Chance(15) ? 1 : rng.Range(1, 70);
-    // One pass only, now and then.
+    // One pass only, now and then; exact doubling and halving, whose entries are plain
+    // copies and averages or fixed runs, now and then.
     if (rng.Chance(20)) dw = sw;
     else if (rng.Chance(20)) dh = sh;
+    if (rng.Chance(20)) dw = rng.Chance(50) ? 2 * sw : (sw + 1) / 2;
+    if (rng.Chance(20)) dh = rng.Chance(50) ? 2 * sh : (sh + 1) / 2;
     // The rectangle sits inside a larger source.
     const int32_t sx = rng.Range(0, 3), sy = rng.Range(0, 3);
     const bool aware = rng.Chance(60), alpha = rng.Chance(30);
