@@ -13,6 +13,7 @@
 #include "korvos/surfaces/format.h"
 #include "pixel/pixel_format.h"
 #include "pixel/resample_lines.h"
+#include "platform/system/cpu.h"
 
 namespace korvo {
 namespace {
@@ -20,6 +21,8 @@ namespace {
 using pixel::ResampleLineContext;
 
 bool g_reference = false;
+// The AVX2 forms, when the processor has them; tests may turn them off.
+bool g_wide = platform::ReadProcessor().avx2;
 
 double Kernel(double h) { return h < 1.0 ? (2.0 * (1.0 - h) * (1.0 - h) + (1.0 - h)) / 3.0 : 0.0; }
 
@@ -119,7 +122,9 @@ void WriteRow(cSurfaceImplementation* dst, int32_t y, int32_t count, const Line2
   GetKernelTable(DC_24)->ConvertRows(dst, 0, y, count * dst->bytesPerPixel, &line.desc, 0, 0, count, 1);
 }
 
-pixel::ResampleRowFn RowRoutine() { return g_reference ? pixel::ReferenceResampleRow : pixel::SimdResampleRow; }
+pixel::ResampleRowFn RowRoutine() {
+  return g_reference ? pixel::ReferenceResampleRow : g_wide ? pixel::WideResampleRow : pixel::SimdResampleRow;
+}
 pixel::ResampleAcrossFn AcrossRoutine() {
   return g_reference ? pixel::ReferenceResampleAcross : pixel::SimdResampleAcross;
 }
@@ -263,10 +268,12 @@ int32_t ResampleColumns(cSurfaceImplementation* src, int32_t sx, int32_t sy, int
     held[i] = -1;
   }
   ResampleLineContext context = Context(transparency != 0, transparent);
+  context.wide = g_wide;
   const pixel::ResampleAcrossFn across = AcrossRoutine();
   if (src->depthClass == DC_32 && dst->depthClass == DC_32 && !g_reference) {
     // 32-bit to 32-bit: source rows are read where they are and results stored in place.
     context.outBytes = 4;
+    context.wide = g_wide;
     for (int32_t j = 0; j < dh; ++j) {
       const ContributionEntry& e = table.entries[j];
       const int32_t taps = e.last >= e.first ? e.last - e.first + 1 : 0;
@@ -349,7 +356,8 @@ int32_t ResampleBoth32(cSurfaceImplementation* src, int32_t sx, int32_t sy, int3
   auto clearPointers = Allocate<const uint8_t*>(static_cast<size_t>(ring));
   if (!rows || !rowClear || !sourceClear || !held || !rowPointers || !clearPointers) return 0;
   for (int32_t i = 0; i < ring; ++i) held[i] = -1;
-  const pixel::ResampleRowFn line = pixel::SimdResampleRow;
+  downContext.wide = g_wide;
+  const pixel::ResampleRowFn line = g_wide ? pixel::WideResampleRow : pixel::SimdResampleRow;
   const pixel::ResampleAcrossFn vertical = pixel::SimdResampleAcross;
   for (int32_t j = 0; j < dh; ++j) {
     const ContributionEntry& e = down.entries[j];
@@ -399,6 +407,8 @@ int32_t ResampleSurface(cSurfaceImplementation* src, int32_t sx, int32_t sy, int
 
 namespace pixel {
 void UseReferenceResampling(bool on) { g_reference = on; }
+bool WideResampling() { return g_wide; }
+void UseWideResampling(bool on) { g_wide = on && platform::ReadProcessor().avx2; }
 }  // namespace pixel
 
 }  // namespace korvo

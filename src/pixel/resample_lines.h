@@ -23,6 +23,7 @@ struct ResampleLineContext {
   const uint32_t* padWeights = nullptr;
   const uint8_t* padKind = nullptr;
   int32_t padTaps = 0;
+  bool wide = false;  // vertical pass: WideSumAcross does the bulk of the sums
 };
 
 // Every entry of a horizontal table widened to the same even number of taps, so that each
@@ -72,6 +73,21 @@ void SimdResampleRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out
                      const ResampleLineContext& context);
 void SimdResampleAcross(const uint8_t* const* rows, const uint8_t* const* transparent, const int32_t* weights,
                         int32_t taps, int32_t pixels, uint8_t* out, const ResampleLineContext& context);
+
+// Destination pixels from..to-1 of a horizontal line (out points at pixel from).
+void SimdResampleRange(const uint8_t* in, const uint8_t* transparent, uint8_t* out, const ContributionTable& table,
+                       int32_t from, int32_t to, const ResampleLineContext& context);
+
+// AVX2 forms, for processors that have it (WideResampling()). WideSumAcross computes the
+// plain weighted sums of the first bytes of a vertical line, a multiple of 32, and returns
+// how many it did.
+void WideResampleRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out, const ContributionTable& table,
+                     const ResampleLineContext& context);
+int32_t WideSumAcross(const uint8_t* const* rows, const int32_t* weights, int32_t taps, int32_t bytes,
+                      int32_t step, uint8_t* out);
+// Whether the AVX2 forms are used: read once from the processor; tests may turn it off.
+bool WideResampling();
+void UseWideResampling(bool on);
 
 // The result bytes of one destination pixel from its sums and totals.
 inline void FinishResampledPixel(uint8_t* out, const uint32_t sum[3], bool anyTransparent, uint32_t transparentTotal,

@@ -31,10 +31,9 @@ inline __m128i Pair32(const uint8_t* p) {
 // Writes min(sum, 0xFF0000) >> 16 of the three low lanes as bytes. Four bytes are stored: the
 // fourth lands on the next pixel, written after this one, or on the line's spare bytes.
 inline void Store3(uint8_t* out, __m128i sums /* four 32-bit lanes */, uint32_t keep) {
-  // The sums are below 2^31, so signed compares hold.
-  const __m128i cap = _mm_set1_epi32(0xFF0000);
-  const __m128i over = _mm_cmpgt_epi32(sums, cap);
-  const __m128i v = _mm_srli_epi32(_mm_or_si128(_mm_and_si128(over, cap), _mm_andnot_si128(over, sums)), 16);
+  // For any unsigned sum, min(sum, 0xFF0000) >> 16 equals (sum >> 16) saturated to 255: the
+  // logical shift leaves at most 65535, which the two saturating packs bring down to 255.
+  const __m128i v = _mm_srli_epi32(sums, 16);
   const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(v, v), v);
   const uint32_t word = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes)) & keep;
   std::memcpy(out, &word, 4);
@@ -95,10 +94,11 @@ bool PlanPaddedRows(const ContributionTable& table, int32_t sourcePixels, Padded
 
 namespace {
 
-// Destination pixel j of a padded plan: taps / 2 pair steps, no branch on the entry.
-template <int kStep>
+// Destination pixel j of a padded plan: taps / 2 pair steps, no branch on the entry; kPairs
+// fixes their number at compile time when not 0.
+template <int kStep, int kPairs>
 inline __m128i PaddedSum(const uint8_t* in, int32_t j, const ResampleLineContext& context) {
-  const int32_t pairs = context.padTaps / 2;
+  const int32_t pairs = kPairs != 0 ? kPairs : context.padTaps / 2;
   const uint8_t* p = in + static_cast<ptrdiff_t>(kStep) * context.padStart[j];
   const __m128i* w = reinterpret_cast<const __m128i*>(context.padWeights) + static_cast<size_t>(j) * pairs * 2;
   __m128i hi = _mm_setzero_si128(), lo = _mm_setzero_si128();
@@ -131,15 +131,15 @@ inline bool AwarePixel(const uint8_t* in, const uint8_t* transparent, uint8_t* o
   return true;
 }
 
-template <int kStep>
+template <int kStep, int kPairs>
 void PaddedRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out, const ContributionTable& table,
-               const ResampleLineContext& context) {
+               int32_t from, int32_t to, const ResampleLineContext& context) {
   const int32_t outStep = context.outBytes;
   const uint32_t keep = outStep == 4 ? 0x00FFFFFFu : 0xFFFFFFFFu;
   // Pixel words: the caller's lines have spare bytes after a 24-bit last pixel.
   const uint32_t pixelMask = kStep == 4 ? 0xFFFFFFFFu : 0x00FFFFFFu;
   // An entry without contributors has only zero weights: its sums stay 32768, giving 0.
-  for (int32_t j = 0; j < table.count; ++j, out += outStep) {
+  for (int32_t j = from; j < to; ++j, out += outStep) {
     const ContributionEntry& e = table.entries[j];
     if (context.aware && AwarePixel(in, transparent, out, e, context)) continue;
     const uint8_t kind = context.padKind[j];
@@ -154,17 +154,31 @@ void PaddedRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out, cons
       std::memcpy(out, &a, 4);
       continue;
     }
-    Store3(out, PaddedSum<kStep>(in, j, context), keep);
+    Store3(out, PaddedSum<kStep, kPairs>(in, j, context), keep);
   }
 }
 
 }  // namespace
 
+void SimdResampleRange(const uint8_t* in, const uint8_t* transparent, uint8_t* out, const ContributionTable& table,
+                       int32_t from, int32_t to, const ResampleLineContext& context) {
+  const bool wide = context.inBytes == 4;
+  switch (context.padTaps) {
+    case 2: return wide ? PaddedRow<4, 1>(in, transparent, out, table, from, to, context)
+                        : PaddedRow<3, 1>(in, transparent, out, table, from, to, context);
+    case 4: return wide ? PaddedRow<4, 2>(in, transparent, out, table, from, to, context)
+                        : PaddedRow<3, 2>(in, transparent, out, table, from, to, context);
+    case 6: return wide ? PaddedRow<4, 3>(in, transparent, out, table, from, to, context)
+                        : PaddedRow<3, 3>(in, transparent, out, table, from, to, context);
+    default: return wide ? PaddedRow<4, 0>(in, transparent, out, table, from, to, context)
+                         : PaddedRow<3, 0>(in, transparent, out, table, from, to, context);
+  }
+}
+
 void SimdResampleRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out, const ContributionTable& table,
                      const ResampleLineContext& context) {
   if (context.padWeights != nullptr) {
-    if (context.inBytes == 4) PaddedRow<4>(in, transparent, out, table, context);
-    else PaddedRow<3>(in, transparent, out, table, context);
+    SimdResampleRange(in, transparent, out, table, 0, table.count, context);
     return;
   }
   const int32_t step = context.inBytes, outStep = context.outBytes;
@@ -245,8 +259,8 @@ void CopyOrAverage(const uint8_t* const* rows, ResampleKind kind, int32_t bytes,
 }
 
 // The weighted sums of every byte of the row.
-void SumAcross(const uint8_t* const* rows, const int32_t* weights, int32_t taps, int32_t bytes, int32_t step,
-               uint8_t* out) {
+void SumAcross(const uint8_t* const* rows, const int32_t* weights, int32_t taps, int32_t from, int32_t bytes,
+               int32_t step, uint8_t* out) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i bias = _mm_set1_epi32(32768);
   // 32-bit pixels: the fourth byte of every pixel is stored as 0.
@@ -267,7 +281,7 @@ void SumAcross(const uint8_t* const* rows, const int32_t* weights, int32_t taps,
     for (int32_t q = 0; q < pairs; ++q) pairWeights(q, wh[q], wl[q]);
   // Sixteen bytes (channels) at a time for every byte of the row; the tap pairs are
   // multiplied and added in 16-bit lanes: sum = (high sums << 8) + low sums + 32768.
-  int32_t i = 0;
+  int32_t i = from;
   for (; i + 16 <= bytes; i += 16) {
     __m128i h0 = zero, h1 = zero, h2 = zero, h3 = zero, l0 = zero, l1 = zero, l2 = zero, l3 = zero;
     for (int32_t q = 0; q < pairs; ++q) {
@@ -326,7 +340,8 @@ void SimdResampleAcross(const uint8_t* const* rows, const uint8_t* const* transp
   }
   const ResampleKind kind = KindOf(weights, taps);
   if (kind != kResampleSum) CopyOrAverage(rows, kind, bytes, step, out);
-  else SumAcross(rows, weights, taps, bytes, step, out);
+  else SumAcross(rows, weights, taps, context.wide ? WideSumAcross(rows, weights, taps, bytes, step, out) : 0, bytes,
+                 step, out);
   if (!context.aware) return;
   // Pixels with a transparent contributor are redone with the aware rules.
   for (int32_t x = 0; x < pixels; ++x) {

@@ -186,7 +186,20 @@ std::vector<uint8_t> Bytes(cGfxSurface& s) {
   return out;
 }
 
-TEST(Resample, SimdMatchesReference) {
+// The SSE2 and, where the processor has it, the AVX2 forms against the reference.
+class ResamplePaths : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    if (GetParam() && !pixel::WideResampling()) GTEST_SKIP() << "no AVX2";
+    pixel::UseWideResampling(GetParam());
+  }
+  void TearDown() override { pixel::UseWideResampling(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Resample, ResamplePaths, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Wide" : "Sse2"; });
+
+TEST_P(ResamplePaths, MatchReference) {
   const int32_t depths[] = {8, 15, 16, 24, 32};
   const test::SeedList seeds(900, 150);
   for (int i = 0; i < seeds.size(); ++i) {
