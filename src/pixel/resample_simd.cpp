@@ -97,10 +97,10 @@ namespace {
 // Destination pixel j of a padded plan: taps / 2 pair steps, no branch on the entry; kPairs
 // fixes their number at compile time when not 0.
 template <int kStep, int kPairs>
-inline __m128i PaddedSum(const uint8_t* in, int32_t j, const ResampleLineContext& context) {
-  const int32_t pairs = kPairs != 0 ? kPairs : context.padTaps / 2;
-  const uint8_t* p = in + static_cast<ptrdiff_t>(kStep) * context.padStart[j];
-  const __m128i* w = reinterpret_cast<const __m128i*>(context.padWeights) + static_cast<size_t>(j) * pairs * 2;
+inline __m128i PaddedSum(const uint8_t* in, int32_t j, int32_t taps, const int32_t* start, const __m128i* weights) {
+  const int32_t pairs = kPairs != 0 ? kPairs : taps / 2;
+  const uint8_t* p = in + static_cast<ptrdiff_t>(kStep) * start[j];
+  const __m128i* w = weights + static_cast<size_t>(j) * pairs * 2;
   __m128i hi = _mm_setzero_si128(), lo = _mm_setzero_si128();
   for (int32_t q = 0; q < pairs; ++q, p += 2 * kStep, w += 2) {
     const __m128i px = kStep == 4 ? Pair32(p) : _mm_unpacklo_epi16(Pixel16(p), Pixel16(p + kStep));
@@ -138,11 +138,18 @@ void PaddedRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out, cons
   const uint32_t keep = outStep == 4 ? 0x00FFFFFFu : 0xFFFFFFFFu;
   // Pixel words: the caller's lines have spare bytes after a 24-bit last pixel.
   const uint32_t pixelMask = kStep == 4 ? 0xFFFFFFFFu : 0x00FFFFFFu;
+  // Held in locals: the stores through out could otherwise alias them.
+  const bool aware = context.aware;
+  const int32_t taps = context.padTaps;
+  const uint8_t* const kinds = context.padKind;
+  const int32_t* const start = context.padStart;
+  const __m128i* const weights = reinterpret_cast<const __m128i*>(context.padWeights);
+  const ContributionEntry* const entries = table.entries.get();
   // An entry without contributors has only zero weights: its sums stay 32768, giving 0.
   for (int32_t j = from; j < to; ++j, out += outStep) {
-    const ContributionEntry& e = table.entries[j];
-    if (context.aware && AwarePixel(in, transparent, out, e, context)) continue;
-    const uint8_t kind = context.padKind[j];
+    const ContributionEntry& e = entries[j];
+    if (aware && AwarePixel(in, transparent, out, e, context)) continue;
+    const uint8_t kind = kinds[j];
     if (kind != kResampleSum) {
       uint32_t a, b;
       std::memcpy(&a, in + static_cast<ptrdiff_t>(kStep) * e.first, 4);
@@ -154,7 +161,7 @@ void PaddedRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out, cons
       std::memcpy(out, &a, 4);
       continue;
     }
-    Store3(out, PaddedSum<kStep, kPairs>(in, j, context), keep);
+    Store3(out, PaddedSum<kStep, kPairs>(in, j, taps, start, weights), keep);
   }
 }
 

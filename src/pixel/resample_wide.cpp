@@ -33,11 +33,11 @@ inline __m256i Both(const __m128i* a, const __m128i* b) {
 
 // Destination pixels j and j + 1; lane 0 holds the sums of j, lane 1 those of j + 1.
 template <int kPairs>
-inline __m256i TwoSums(const uint8_t* in, int32_t j, const ResampleLineContext& context) {
-  const __m128i* w = reinterpret_cast<const __m128i*>(context.padWeights) + static_cast<size_t>(j) * kPairs * 2;
+inline __m256i TwoSums(const uint8_t* in, int32_t j, const int32_t* start, const __m128i* weights) {
+  const __m128i* w = weights + static_cast<size_t>(j) * kPairs * 2;
   const __m128i* v = w + kPairs * 2;
-  const uint8_t* p = in + 4 * static_cast<ptrdiff_t>(context.padStart[j]);
-  const uint8_t* q = in + 4 * static_cast<ptrdiff_t>(context.padStart[j + 1]);
+  const uint8_t* p = in + 4 * static_cast<ptrdiff_t>(start[j]);
+  const uint8_t* q = in + 4 * static_cast<ptrdiff_t>(start[j + 1]);
   __m256i hi = _mm256_setzero_si256(), lo = _mm256_setzero_si256();
   for (int32_t k = 0; k < kPairs; ++k, p += 8, q += 8, w += 2, v += 2) {
     const __m256i px = Pairs(p, q);
@@ -57,14 +57,20 @@ inline bool Touched(const uint8_t* transparent, const ContributionEntry& e) {
 template <int kPairs>
 void WideRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out, const ContributionTable& table,
              const ResampleLineContext& context) {
-  const int32_t outStep = context.outBytes;
+  // Held in locals: the stores through out could otherwise alias them.
+  const int32_t outStep = context.outBytes, count = table.count;
   const uint32_t keep = outStep == 4 ? 0x00FFFFFFu : 0xFFFFFFFFu;
+  const bool aware = context.aware;
+  const uint8_t* const kinds = context.padKind;
+  const int32_t* const start = context.padStart;
+  const __m128i* const weights = reinterpret_cast<const __m128i*>(context.padWeights);
+  const ContributionEntry* const entries = table.entries.get();
   int32_t j = 0;
-  for (; j + 2 <= table.count; j += 2) {
+  for (; j + 2 <= count; j += 2) {
     // Pairs with a transparent contributor, or with one sum and one copy or average, go
     // through the SSE2 form, which settles each of the two pixels by itself.
-    const uint8_t k0 = context.padKind[j], k1 = context.padKind[j + 1];
-    if ((context.aware && (Touched(transparent, table.entries[j]) || Touched(transparent, table.entries[j + 1]))) ||
+    const uint8_t k0 = kinds[j], k1 = kinds[j + 1];
+    if ((aware && (Touched(transparent, entries[j]) || Touched(transparent, entries[j + 1]))) ||
         ((k0 == kResampleSum) != (k1 == kResampleSum))) {
       SimdResampleRange(in, transparent, out + static_cast<ptrdiff_t>(outStep) * j, table, j, j + 2, context);
       continue;
@@ -72,7 +78,7 @@ void WideRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out, const 
     if (k0 != kResampleSum) {
       // Copies and averages (see ResampleKind).
       for (int32_t i = 0; i < 2; ++i) {
-        const int32_t first = table.entries[j + i].first;
+        const int32_t first = entries[j + i].first;
         uint32_t a, b;
         std::memcpy(&a, in + 4 * static_cast<ptrdiff_t>(first), 4);
         if ((i == 0 ? k0 : k1) == kResampleAverage) {
@@ -85,7 +91,7 @@ void WideRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out, const 
       continue;
     }
     // (sum >> 16) saturated to 255 is min(sum, 0xFF0000) >> 16 (see Store3 of the SSE2 form).
-    const __m256i v = _mm256_srli_epi32(TwoSums<kPairs>(in, j, context), 16);
+    const __m256i v = _mm256_srli_epi32(TwoSums<kPairs>(in, j, start, weights), 16);
     const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(v, v), v);
     const uint32_t a = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_castsi256_si128(bytes))) & keep;
     const uint32_t b = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1))) & keep;
@@ -94,8 +100,7 @@ void WideRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out, const 
     std::memcpy(o, &a, 4);
     std::memcpy(o + outStep, &b, 4);
   }
-  if (j < table.count)
-    SimdResampleRange(in, transparent, out + static_cast<ptrdiff_t>(outStep) * j, table, j, table.count, context);
+  if (j < count) SimdResampleRange(in, transparent, out + static_cast<ptrdiff_t>(outStep) * j, table, j, count, context);
 }
 
 }  // namespace
