@@ -1,6 +1,8 @@
 // Smooth resampling: contribution tables, the horizontal and vertical passes over 24-bit
 // lines, and the driver that runs one or both. The passes lock their surfaces and convert
-// other depths to and from 24 bits with the depth conversions, line by line.
+// other depths to and from 24 bits with the depth conversions, line by line; 32-bit pixels,
+// whose conversion to 24 bits only drops the fourth byte, are read and written in place
+// instead, and both passes between 32-bit surfaces share a ring of rows.
 #include "korvos/pixel/resample.h"
 
 #include <algorithm>
@@ -273,7 +275,6 @@ int32_t ResampleColumns(cSurfaceImplementation* src, int32_t sx, int32_t sy, int
   if (src->depthClass == DC_32 && dst->depthClass == DC_32 && !g_reference) {
     // 32-bit to 32-bit: source rows are read where they are and results stored in place.
     context.outBytes = 4;
-    context.wide = g_wide;
     for (int32_t j = 0; j < dh; ++j) {
       const ContributionEntry& e = table.entries[j];
       const int32_t taps = e.last >= e.first ? e.last - e.first + 1 : 0;
