@@ -216,6 +216,7 @@ int32_t ResampleRows(cSurfaceImplementation* src, int32_t sx, int32_t sy, int32_
     context.padStart = plan.start.get();
     context.padWeights = plan.weights.get();
     context.padKind = plan.kind.get();
+    context.padPaired = plan.paired.get();
     context.padTaps = plan.taps;
   }
   const bool direct = src->depthClass == DC_32;
@@ -342,6 +343,7 @@ int32_t ResampleBoth32(cSurfaceImplementation* src, int32_t sx, int32_t sy, int3
     rowContext.padStart = plan.start.get();
     rowContext.padWeights = plan.weights.get();
     rowContext.padKind = plan.kind.get();
+    rowContext.padPaired = plan.paired.get();
     rowContext.padTaps = plan.taps;
   }
   ResampleLineContext downContext = Context(transparency != 0, transparent);

@@ -22,6 +22,7 @@ struct ResampleLineContext {
   const int32_t* padStart = nullptr;
   const uint32_t* padWeights = nullptr;
   const uint8_t* padKind = nullptr;
+  const uint32_t* padPaired = nullptr;
   int32_t padTaps = 0;
   bool wide = false;  // vertical pass: WideSumAcross does the bulk of the sums
 };
@@ -34,6 +35,9 @@ struct PaddedRowPlan {
   std::unique_ptr<int32_t[]> start;
   std::unique_ptr<uint32_t[]> weights;
   std::unique_ptr<uint8_t[]> kind;  // per entry, a ResampleKind
+  // The same vectors for entries 2i and 2i + 1 side by side (32 bytes: 2i's, then 2i + 1's),
+  // for forms that compute two destination pixels at once; a last odd entry pairs with 0.
+  std::unique_ptr<uint32_t[]> paired;
   int32_t taps = 0;
 };
 // False (and no plan) when the source has fewer pixels than the widened entries or memory

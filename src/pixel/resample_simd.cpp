@@ -67,7 +67,9 @@ bool PlanPaddedRows(const ContributionTable& table, int32_t sourcePixels, Padded
   plan->start.reset(new (std::nothrow) int32_t[table.count]);
   plan->weights.reset(new (std::nothrow) uint32_t[words]);
   plan->kind.reset(new (std::nothrow) uint8_t[table.count]);
-  if (!plan->start || !plan->weights || !plan->kind) return false;
+  const size_t entryWords = static_cast<size_t>(taps) * 4, pairedEntries = (static_cast<size_t>(table.count) + 1) & ~1u;
+  plan->paired.reset(new (std::nothrow) uint32_t[pairedEntries * entryWords]);
+  if (!plan->start || !plan->weights || !plan->kind || !plan->paired) return false;
   plan->taps = taps;
   std::vector<uint32_t> w(static_cast<size_t>(taps));
   for (int32_t j = 0; j < table.count; ++j) {
@@ -89,6 +91,12 @@ bool PlanPaddedRows(const ContributionTable& table, int32_t sourcePixels, Padded
       }
     }
   }
+  // Vector v of entry j goes to half (j & 1) of 32-byte slot v of the entry pair j / 2.
+  std::fill(plan->paired.get(), plan->paired.get() + pairedEntries * entryWords, 0u);
+  for (int32_t j = 0; j < table.count; ++j)
+    for (int32_t v = 0; v < taps; ++v)
+      std::memcpy(plan->paired.get() + (static_cast<size_t>(j / 2) * taps + v) * 8 + (j & 1) * 4,
+                  plan->weights.get() + (static_cast<size_t>(j) * taps + v) * 4, 16);
   return true;
 }
 

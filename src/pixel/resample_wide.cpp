@@ -27,24 +27,21 @@ inline __m256i Pairs(const uint8_t* a, const uint8_t* b) {
   return _mm256_cvtepu8_epi16(_mm_shuffle_epi8(both, order));
 }
 
-inline __m256i Both(const __m128i* a, const __m128i* b) {
-  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(a)), _mm_loadu_si128(b), 1);
-}
-
 // Destination pixels j and j + 1; lane 0 holds the sums of j, lane 1 those of j + 1.
+// j is even; paired holds the plan's vectors of entries j and j + 1 side by side.
 template <int kPairs>
-inline __m256i TwoSums(const uint8_t* in, int32_t j, const int32_t* start, const __m128i* weights) {
-  const __m128i* w = weights + static_cast<size_t>(j) * kPairs * 2;
-  const __m128i* v = w + kPairs * 2;
+inline __m256i TwoSums(const uint8_t* in, int32_t j, const int32_t* start, const __m256i* paired) {
+  const __m256i* w = paired + static_cast<size_t>(j / 2) * kPairs * 2;
   const uint8_t* p = in + 4 * static_cast<ptrdiff_t>(start[j]);
   const uint8_t* q = in + 4 * static_cast<ptrdiff_t>(start[j + 1]);
-  __m256i hi = _mm256_setzero_si256(), lo = _mm256_setzero_si256();
-  for (int32_t k = 0; k < kPairs; ++k, p += 8, q += 8, w += 2, v += 2) {
+  // The 32768 every sum starts with rides in the low sums.
+  __m256i hi = _mm256_setzero_si256(), lo = _mm256_set1_epi32(32768);
+  for (int32_t k = 0; k < kPairs; ++k, p += 8, q += 8, w += 2) {
     const __m256i px = Pairs(p, q);
-    hi = _mm256_add_epi32(hi, _mm256_madd_epi16(px, Both(w, v)));
-    lo = _mm256_add_epi32(lo, _mm256_madd_epi16(px, Both(w + 1, v + 1)));
+    hi = _mm256_add_epi32(hi, _mm256_madd_epi16(px, _mm256_loadu_si256(w)));
+    lo = _mm256_add_epi32(lo, _mm256_madd_epi16(px, _mm256_loadu_si256(w + 1)));
   }
-  return _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(hi, 8), lo), _mm256_set1_epi32(32768));
+  return _mm256_add_epi32(_mm256_slli_epi32(hi, 8), lo);
 }
 
 // True when entry j has a transparent contributor.
@@ -63,7 +60,7 @@ void WideRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out, const 
   const bool aware = context.aware;
   const uint8_t* const kinds = context.padKind;
   const int32_t* const start = context.padStart;
-  const __m128i* const weights = reinterpret_cast<const __m128i*>(context.padWeights);
+  const __m256i* const paired = reinterpret_cast<const __m256i*>(context.padPaired);
   const ContributionEntry* const entries = table.entries.get();
   int32_t j = 0;
   for (; j + 2 <= count; j += 2) {
@@ -91,7 +88,7 @@ void WideRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out, const 
       continue;
     }
     // (sum >> 16) saturated to 255 is min(sum, 0xFF0000) >> 16 (see Store3 of the SSE2 form).
-    const __m256i v = _mm256_srli_epi32(TwoSums<kPairs>(in, j, start, weights), 16);
+    const __m256i v = _mm256_srli_epi32(TwoSums<kPairs>(in, j, start, paired), 16);
     const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(v, v), v);
     const uint32_t a = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_castsi256_si128(bytes))) & keep;
     const uint32_t b = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1))) & keep;
@@ -107,7 +104,7 @@ void WideRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out, const 
 
 void WideResampleRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out, const ContributionTable& table,
                      const ResampleLineContext& context) {
-  if (context.padWeights != nullptr && context.inBytes == 4) {
+  if (context.padPaired != nullptr && context.inBytes == 4) {
     switch (context.padTaps) {
       case 2: return WideRow<1>(in, transparent, out, table, context);
       case 4: return WideRow<2>(in, transparent, out, table, context);
