@@ -1,6 +1,8 @@
 // Smooth resampling: contribution tables, the horizontal and vertical passes over 24-bit
 // lines, and the driver that runs one or both. The passes lock their surfaces and convert
-// other depths to and from 24 bits with the depth conversions, line by line.
+// other depths to and from 24 bits with the depth conversions, line by line; 32-bit pixels,
+// whose conversion to 24 bits only drops the fourth byte, are read and written in place
+// instead, and both passes between 32-bit surfaces share a ring of rows.
 #include "korvos/pixel/resample.h"
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include "korvos/surfaces/format.h"
 #include "pixel/pixel_format.h"
 #include "pixel/resample_lines.h"
+#include "platform/system/cpu.h"
 
 namespace korvo {
 namespace {
@@ -20,6 +23,8 @@ namespace {
 using pixel::ResampleLineContext;
 
 bool g_reference = false;
+// The AVX2 forms, when the processor has them; tests may turn them off.
+bool g_wide = platform::ReadProcessor().avx2;
 
 double Kernel(double h) { return h < 1.0 ? (2.0 * (1.0 - h) * (1.0 - h) + (1.0 - h)) / 3.0 : 0.0; }
 
@@ -119,7 +124,9 @@ void WriteRow(cSurfaceImplementation* dst, int32_t y, int32_t count, const Line2
   GetKernelTable(DC_24)->ConvertRows(dst, 0, y, count * dst->bytesPerPixel, &line.desc, 0, 0, count, 1);
 }
 
-pixel::ResampleRowFn RowRoutine() { return g_reference ? pixel::ReferenceResampleRow : pixel::SimdResampleRow; }
+pixel::ResampleRowFn RowRoutine() {
+  return g_reference ? pixel::ReferenceResampleRow : g_wide ? pixel::WideResampleRow : pixel::SimdResampleRow;
+}
 pixel::ResampleAcrossFn AcrossRoutine() {
   return g_reference ? pixel::ReferenceResampleAcross : pixel::SimdResampleAcross;
 }
@@ -204,9 +211,26 @@ int32_t ResampleRows(cSurfaceImplementation* src, int32_t sx, int32_t sy, int32_
     context.pairs = pairs.get();
     context.pairsPerEntry = pairsPerEntry;
   }
+  pixel::PaddedRowPlan plan;
+  if (!g_reference && pixel::PlanPaddedRows(table, sw, &plan)) {
+    context.padStart = plan.start.get();
+    context.padWeights = plan.weights.get();
+    context.padKind = plan.kind.get();
+    context.padPaired = plan.paired.get();
+    context.padTaps = plan.taps;
+  }
   const bool direct = src->depthClass == DC_32;
   if (direct) context.inBytes = 4;
+  // 32-bit to 32-bit: the results go straight into the destination row, fourth byte 0, as
+  // the conversion from the 24-bit line would store them.
+  const bool directOut = direct && dst->depthClass == DC_32 && !g_reference;
+  if (directOut) context.outBytes = 4;
   for (int32_t r = 0; r < rows; ++r) {
+    if (directOut) {
+      MarkRow32(src, sx, sy + r, sw, clear.get(), context);
+      line(src->PixelAddress(sx, sy + r), clear.get(), dst->PixelAddress(0, r), table, context);
+      continue;
+    }
     if (direct) {
       MarkRow32(src, sx, sy + r, sw, clear.get(), context);
       line(src->PixelAddress(sx, sy + r), clear.get(), out.data(), table, context);
@@ -246,8 +270,29 @@ int32_t ResampleColumns(cSurfaceImplementation* src, int32_t sx, int32_t sy, int
     if (!lines[i].Make(columns)) return 0;
     held[i] = -1;
   }
-  const ResampleLineContext context = Context(transparency != 0, transparent);
+  ResampleLineContext context = Context(transparency != 0, transparent);
+  context.wide = g_wide;
   const pixel::ResampleAcrossFn across = AcrossRoutine();
+  if (src->depthClass == DC_32 && dst->depthClass == DC_32 && !g_reference) {
+    // 32-bit to 32-bit: source rows are read where they are and results stored in place.
+    context.outBytes = 4;
+    for (int32_t j = 0; j < dh; ++j) {
+      const ContributionEntry& e = table.entries[j];
+      const int32_t taps = e.last >= e.first ? e.last - e.first + 1 : 0;
+      for (int32_t t = 0; t < taps; ++t) {
+        const int32_t k = e.first + t, slot = k % ring;
+        uint8_t* slotClear = clear.get() + static_cast<size_t>(slot) * columns;
+        if (held[slot] != k) {
+          MarkRow32(src, sx, sy + k, columns, slotClear, context);
+          held[slot] = k;
+        }
+        rowPointers[t] = src->PixelAddress(sx, sy + k);
+        clearPointers[t] = slotClear;
+      }
+      across(rowPointers.get(), clearPointers.get(), e.weights, taps, columns, dst->PixelAddress(0, j), context);
+    }
+    return 1;
+  }
   for (int32_t j = 0; j < dh; ++j) {
     const ContributionEntry& e = table.entries[j];
     const int32_t taps = e.last >= e.first ? e.last - e.first + 1 : 0;
@@ -267,6 +312,83 @@ int32_t ResampleColumns(cSurfaceImplementation* src, int32_t sx, int32_t sy, int
   return 1;
 }
 
+namespace {
+
+// Both passes between 32-bit surfaces without the intermediate surface: the rows of the
+// horizontal pass are made as the vertical pass first needs them and kept in a ring. They
+// hold what the intermediate 32-bit surface would (fourth byte 0), and the vertical pass
+// marks their transparency by colour as it would there, so the bytes are the same.
+int32_t ResampleBoth32(cSurfaceImplementation* src, int32_t sx, int32_t sy, int32_t sw, int32_t sh,
+                       cSurfaceImplementation* dst, int32_t dw, int32_t dh, int32_t transparency,
+                       RGBColour transparent) {
+  if (!Drawable(src) || !Drawable(dst) || !Inside(*src, sx, sy, sw, sh) || !Inside(*dst, 0, 0, dw, dh)) return 0;
+  Locked srcLock(src);
+  if (!srcLock.ok()) return 0;
+  Locked dstLock(dst);
+  if (!dstLock.ok() || src->firstRow == nullptr || dst->firstRow == nullptr) return 0;
+  ContributionTable across, down;
+  if (!BuildContributions(dw, sw, static_cast<double>(dw) / sw, &across) ||
+      !BuildContributions(dh, sh, static_cast<double>(dh) / sh, &down))
+    return 0;
+  ResampleLineContext rowContext = Context(transparency != 0, transparent);
+  rowContext.inBytes = rowContext.outBytes = 4;
+  const int32_t pairsPerEntry = (across.maxTaps + 1) / 2;
+  auto pairs = Allocate<uint32_t>(static_cast<size_t>(dw) * pairsPerEntry * 2);
+  if (!pairs) return 0;
+  pixel::PackWeightPairs(across, pairs.get(), pairsPerEntry);
+  rowContext.pairs = pairs.get();
+  rowContext.pairsPerEntry = pairsPerEntry;
+  pixel::PaddedRowPlan plan;
+  if (pixel::PlanPaddedRows(across, sw, &plan)) {
+    rowContext.padStart = plan.start.get();
+    rowContext.padWeights = plan.weights.get();
+    rowContext.padKind = plan.kind.get();
+    rowContext.padPaired = plan.paired.get();
+    rowContext.padTaps = plan.taps;
+  }
+  ResampleLineContext downContext = Context(transparency != 0, transparent);
+  downContext.outBytes = 4;
+
+  const int32_t ring = down.maxTaps;
+  const size_t rowBytes = static_cast<size_t>(dw) * 4;
+  auto rows = Allocate<uint8_t>(static_cast<size_t>(ring) * rowBytes);
+  auto rowClear = Allocate<uint8_t>(static_cast<size_t>(ring) * dw);
+  auto sourceClear = Allocate<uint8_t>(static_cast<size_t>(sw));
+  auto held = Allocate<int32_t>(static_cast<size_t>(ring));
+  auto rowPointers = Allocate<const uint8_t*>(static_cast<size_t>(ring));
+  auto clearPointers = Allocate<const uint8_t*>(static_cast<size_t>(ring));
+  if (!rows || !rowClear || !sourceClear || !held || !rowPointers || !clearPointers) return 0;
+  for (int32_t i = 0; i < ring; ++i) held[i] = -1;
+  downContext.wide = g_wide;
+  const pixel::ResampleRowFn line = g_wide ? pixel::WideResampleRow : pixel::SimdResampleRow;
+  const pixel::ResampleAcrossFn vertical = pixel::SimdResampleAcross;
+  for (int32_t j = 0; j < dh; ++j) {
+    const ContributionEntry& e = down.entries[j];
+    const int32_t taps = e.last >= e.first ? e.last - e.first + 1 : 0;
+    for (int32_t t = 0; t < taps; ++t) {
+      const int32_t k = e.first + t, slot = k % ring;
+      uint8_t* row = rows.get() + static_cast<size_t>(slot) * rowBytes;
+      uint8_t* clear = rowClear.get() + static_cast<size_t>(slot) * dw;
+      if (held[slot] != k) {
+        MarkRow32(src, sx, sy + k, sw, sourceClear.get(), rowContext);
+        line(src->PixelAddress(sx, sy + k), sourceClear.get(), row, across, rowContext);
+        if (downContext.aware) {
+          const uint8_t* p = row;
+          for (int32_t i = 0; i < dw; ++i, p += 4)
+            clear[i] = p[0] == downContext.clear[0] && p[1] == downContext.clear[1] && p[2] == downContext.clear[2];
+        }
+        held[slot] = k;
+      }
+      rowPointers[t] = row;
+      clearPointers[t] = clear;
+    }
+    vertical(rowPointers.get(), clearPointers.get(), e.weights, taps, dw, dst->PixelAddress(0, j), downContext);
+  }
+  return 1;
+}
+
+}  // namespace
+
 int32_t ResampleSurface(cSurfaceImplementation* src, int32_t sx, int32_t sy, int32_t sw, int32_t sh,
                         cSurfaceImplementation* dst, int32_t dw, int32_t dh, int32_t transparency,
                         RGBColour transparent) {
@@ -275,6 +397,9 @@ int32_t ResampleSurface(cSurfaceImplementation* src, int32_t sx, int32_t sy, int
   if (sw == dw) return ResampleColumns(src, sx, sy, sw, sh, dst, sw, dh, transparency, transparent);
   if (sh == dh) return ResampleRows(src, sx, sy, sw, sh, dst, dw, sh, transparency, transparent);
   dw = std::max(dw, 1);
+  dh = std::max(dh, 1);
+  if (src->depthClass == DC_32 && dst->depthClass == DC_32 && !g_reference)
+    return ResampleBoth32(src, sx, sy, sw, sh, dst, dw, dh, transparency, transparent);
   cSurfaceImplementation* between = src->CreateSimilar(dw, sh);
   if (between == nullptr) return 0;
   int32_t done = ResampleRows(src, sx, sy, sw, sh, between, dw, sh, transparency, transparent);
@@ -285,6 +410,8 @@ int32_t ResampleSurface(cSurfaceImplementation* src, int32_t sx, int32_t sy, int
 
 namespace pixel {
 void UseReferenceResampling(bool on) { g_reference = on; }
+bool WideResampling() { return g_wide; }
+void UseWideResampling(bool on) { g_wide = on && platform::ReadProcessor().avx2; }
 }  // namespace pixel
 
 }  // namespace korvo

@@ -11,23 +11,61 @@ struct ResampleLineContext {
   bool aware;          // transparency-aware mode
   uint8_t clear[3];    // the transparent colour's bytes in memory order (blue, green, red)
   int32_t inBytes = 3; // horizontal input: bytes from one pixel to the next (3, or 4 for 32-bit rows)
+  // Horizontal output, and both lines of the vertical pass: 3, or 4 for 32-bit pixels, whose
+  // fourth byte is written as 0 (what the conversion from 24 bits gives) and never read.
+  int32_t outBytes = 3;
   // Horizontal pass, optional: per entry, pairsPerEntry pairs of words (high halves, low
   // bytes of two consecutive weights) prepared once for the SSE2 line.
   const uint32_t* pairs = nullptr;
   int32_t pairsPerEntry = 0;
+  // Horizontal pass, optional and preferred: the entries of a PaddedRowPlan.
+  const int32_t* padStart = nullptr;
+  const uint32_t* padWeights = nullptr;
+  const uint8_t* padKind = nullptr;
+  const uint32_t* padPaired = nullptr;
+  int32_t padTaps = 0;
+  bool wide = false;  // vertical pass: WideSumAcross does the bulk of the sums
 };
+
+// Every entry of a horizontal table widened to the same even number of taps, so that each
+// destination pixel is one fixed run of multiply-adds: taps source pixels from start[j], the
+// weights outside first..last 0. Per entry taps / 2 pairs of vectors, each vector four copies
+// of one word: (high halves, then low bytes) of two consecutive weights.
+struct PaddedRowPlan {
+  std::unique_ptr<int32_t[]> start;
+  std::unique_ptr<uint32_t[]> weights;
+  std::unique_ptr<uint8_t[]> kind;  // per entry, a ResampleKind
+  // The same vectors for entries 2i and 2i + 1 side by side (32 bytes: 2i's, then 2i + 1's),
+  // for forms that compute two destination pixels at once; a last odd entry pairs with 0.
+  std::unique_ptr<uint32_t[]> paired;
+  int32_t taps = 0;
+};
+// False (and no plan) when the source has fewer pixels than the widened entries or memory
+// runs out.
+bool PlanPaddedRows(const ContributionTable& table, int32_t sourcePixels, PaddedRowPlan* plan);
+
+// Entries whose sums reduce to plain byte operations, for the same bytes at less cost:
+// one tap of 65536 gives (32768 + 65536 b) >> 16 = b; two taps of 32768 give
+// (32768 + 32768 (a + b)) >> 16 = (a + b + 1) >> 1, the rounding-up average.
+enum ResampleKind : uint8_t { kResampleSum = 0, kResampleCopy = 1, kResampleAverage = 2 };
+inline ResampleKind KindOf(const int32_t* weights, int32_t taps) {
+  if (taps == 1 && weights[0] == 65536) return kResampleCopy;
+  if (taps == 2 && weights[0] == 32768 && weights[1] == 32768) return kResampleAverage;
+  return kResampleSum;
+}
 
 // Fills pairs (count x pairsPerEntry x 2 words) from a table, for ResampleLineContext.
 void PackWeightPairs(const ContributionTable& table, uint32_t* pairs, int32_t pairsPerEntry);
 
 // Horizontal: destination pixel j of `out` from the source pixels of entry j of `table`;
 // `transparent` (one byte per source pixel, non-zero = transparent) is read in aware mode.
-// Both lines have at least four spare bytes after their last pixel: the SSE2 form reads and
-// writes whole words.
+// Both lines have at least four spare bytes after their last pixel when their pixels are 3
+// bytes: the SSE2 form reads and writes whole words.
 using ResampleRowFn = void (*)(const uint8_t* in, const uint8_t* transparent, uint8_t* out,
                                const ContributionTable& table, const ResampleLineContext& context);
 // Vertical: `pixels` pixels of one destination row from taps source rows (rows[i] and their
-// transparency maps clear[i] weighted by weights[i]).
+// transparency maps clear[i] weighted by weights[i]); pixels are context.outBytes apart in
+// both the rows and the output.
 using ResampleAcrossFn = void (*)(const uint8_t* const* rows, const uint8_t* const* transparent, const int32_t* weights,
                                   int32_t taps, int32_t pixels, uint8_t* out, const ResampleLineContext& context);
 
@@ -39,6 +77,21 @@ void SimdResampleRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out
                      const ResampleLineContext& context);
 void SimdResampleAcross(const uint8_t* const* rows, const uint8_t* const* transparent, const int32_t* weights,
                         int32_t taps, int32_t pixels, uint8_t* out, const ResampleLineContext& context);
+
+// Destination pixels from..to-1 of a horizontal line (out points at pixel from).
+void SimdResampleRange(const uint8_t* in, const uint8_t* transparent, uint8_t* out, const ContributionTable& table,
+                       int32_t from, int32_t to, const ResampleLineContext& context);
+
+// AVX2 forms, for processors that have it (WideResampling()). WideSumAcross computes the
+// plain weighted sums of the first bytes of a vertical line, a multiple of 32, and returns
+// how many it did.
+void WideResampleRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out, const ContributionTable& table,
+                     const ResampleLineContext& context);
+int32_t WideSumAcross(const uint8_t* const* rows, const int32_t* weights, int32_t taps, int32_t bytes,
+                      int32_t step, uint8_t* out);
+// Whether the AVX2 forms are used: read once from the processor; tests may turn it off.
+bool WideResampling();
+void UseWideResampling(bool on);
 
 // The result bytes of one destination pixel from its sums and totals.
 inline void FinishResampledPixel(uint8_t* out, const uint32_t sum[3], bool anyTransparent, uint32_t transparentTotal,

@@ -5,7 +5,9 @@ namespace korvo::pixel {
 
 void ReferenceResampleRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out, const ContributionTable& table,
                           const ResampleLineContext& context) {
-  for (int32_t j = 0; j < table.count; ++j, out += 3) {
+  const int32_t step = context.outBytes;
+  for (int32_t j = 0; j < table.count; ++j, out += step) {
+    if (step == 4) out[3] = 0;
     const ContributionEntry& e = table.entries[j];
     if (e.last < e.first) {
       out[0] = out[1] = out[2] = 0;
@@ -29,7 +31,9 @@ void ReferenceResampleRow(const uint8_t* in, const uint8_t* transparent, uint8_t
 
 void ReferenceResampleAcross(const uint8_t* const* rows, const uint8_t* const* transparent, const int32_t* weights,
                              int32_t taps, int32_t pixels, uint8_t* out, const ResampleLineContext& context) {
-  for (int32_t x = 0; x < pixels; ++x, out += 3) {
+  const int32_t step = context.outBytes;
+  for (int32_t x = 0; x < pixels; ++x, out += step) {
+    if (step == 4) out[3] = 0;
     if (taps <= 0) {
       out[0] = out[1] = out[2] = 0;
       continue;
@@ -44,7 +48,7 @@ void ReferenceResampleAcross(const uint8_t* const* rows, const uint8_t* const* t
         continue;
       }
       opaqueTotal += w;
-      for (int c = 0; c < 3; ++c) sum[c] += w * rows[t][3 * x + c];
+      for (int c = 0; c < 3; ++c) sum[c] += w * rows[t][step * x + c];
     }
     FinishResampledPixel(out, sum, anyClear, clearTotal, opaqueTotal, context);
   }

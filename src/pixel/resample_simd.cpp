@@ -3,7 +3,10 @@
 // sums: sum = (high sums << 8) + low sums, the same integers the reference adds up.
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "pixel/resample_lines.h"
 
@@ -27,13 +30,12 @@ inline __m128i Pair32(const uint8_t* p) {
 
 // Writes min(sum, 0xFF0000) >> 16 of the three low lanes as bytes. Four bytes are stored: the
 // fourth lands on the next pixel, written after this one, or on the line's spare bytes.
-inline void Store3(uint8_t* out, __m128i sums /* four 32-bit lanes */) {
-  // The sums are below 2^31, so signed compares hold.
-  const __m128i cap = _mm_set1_epi32(0xFF0000);
-  const __m128i over = _mm_cmpgt_epi32(sums, cap);
-  const __m128i v = _mm_srli_epi32(_mm_or_si128(_mm_and_si128(over, cap), _mm_andnot_si128(over, sums)), 16);
+inline void Store3(uint8_t* out, __m128i sums /* four 32-bit lanes */, uint32_t keep) {
+  // For any unsigned sum, min(sum, 0xFF0000) >> 16 equals (sum >> 16) saturated to 255: the
+  // logical shift leaves at most 65535, which the two saturating packs bring down to 255.
+  const __m128i v = _mm_srli_epi32(sums, 16);
   const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(v, v), v);
-  const uint32_t word = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
+  const uint32_t word = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes)) & keep;
   std::memcpy(out, &word, 4);
 }
 
@@ -53,13 +55,155 @@ void PackWeightPairs(const ContributionTable& table, uint32_t* pairs, int32_t pa
   }
 }
 
+bool PlanPaddedRows(const ContributionTable& table, int32_t sourcePixels, PaddedRowPlan* plan) {
+  int32_t widest = 1;
+  for (int32_t j = 0; j < table.count; ++j) {
+    const ContributionEntry& e = table.entries[j];
+    if (e.last >= e.first) widest = std::max(widest, e.last - e.first + 1);
+  }
+  const int32_t taps = (widest + 1) & ~1;
+  if (taps > sourcePixels) return false;
+  const size_t words = static_cast<size_t>(table.count) * static_cast<size_t>(taps) * 4;
+  plan->start.reset(new (std::nothrow) int32_t[table.count]);
+  plan->weights.reset(new (std::nothrow) uint32_t[words]);
+  plan->kind.reset(new (std::nothrow) uint8_t[table.count]);
+  const size_t entryWords = static_cast<size_t>(taps) * 4, pairedEntries = (static_cast<size_t>(table.count) + 1) & ~1u;
+  plan->paired.reset(new (std::nothrow) uint32_t[pairedEntries * entryWords]);
+  if (!plan->start || !plan->weights || !plan->kind || !plan->paired) return false;
+  plan->taps = taps;
+  std::vector<uint32_t> w(static_cast<size_t>(taps));
+  for (int32_t j = 0; j < table.count; ++j) {
+    const ContributionEntry& e = table.entries[j];
+    std::fill(w.begin(), w.end(), 0u);
+    int32_t start = 0;
+    if (e.last >= e.first) {
+      start = std::min(e.first, sourcePixels - taps);
+      for (int32_t k = e.first; k <= e.last; ++k) w[k - start] = static_cast<uint32_t>(e.weights[k - e.first]);
+    }
+    plan->start[j] = start;
+    plan->kind[j] = e.last >= e.first ? KindOf(e.weights, e.last - e.first + 1) : kResampleSum;
+    uint32_t* v = plan->weights.get() + static_cast<size_t>(j) * taps * 4;
+    for (int32_t q = 0; q < taps / 2; ++q, v += 8) {
+      const uint32_t w0 = w[2 * q], w1 = w[2 * q + 1];
+      for (int i = 0; i < 4; ++i) {
+        v[i] = (w0 >> 8) | ((w1 >> 8) << 16);
+        v[4 + i] = (w0 & 0xFF) | ((w1 & 0xFF) << 16);
+      }
+    }
+  }
+  // Vector v of entry j goes to half (j & 1) of 32-byte slot v of the entry pair j / 2.
+  std::fill(plan->paired.get(), plan->paired.get() + pairedEntries * entryWords, 0u);
+  for (int32_t j = 0; j < table.count; ++j)
+    for (int32_t v = 0; v < taps; ++v)
+      std::memcpy(plan->paired.get() + (static_cast<size_t>(j / 2) * taps + v) * 8 + (j & 1) * 4,
+                  plan->weights.get() + (static_cast<size_t>(j) * taps + v) * 4, 16);
+  return true;
+}
+
+namespace {
+
+// Destination pixel j of a padded plan: taps / 2 pair steps, no branch on the entry; kPairs
+// fixes their number at compile time when not 0.
+template <int kStep, int kPairs>
+inline __m128i PaddedSum(const uint8_t* in, int32_t j, int32_t taps, const int32_t* start, const __m128i* weights) {
+  const int32_t pairs = kPairs != 0 ? kPairs : taps / 2;
+  const uint8_t* p = in + static_cast<ptrdiff_t>(kStep) * start[j];
+  const __m128i* w = weights + static_cast<size_t>(j) * pairs * 2;
+  __m128i hi = _mm_setzero_si128(), lo = _mm_setzero_si128();
+  for (int32_t q = 0; q < pairs; ++q, p += 2 * kStep, w += 2) {
+    const __m128i px = kStep == 4 ? Pair32(p) : _mm_unpacklo_epi16(Pixel16(p), Pixel16(p + kStep));
+    hi = _mm_add_epi32(hi, _mm_madd_epi16(px, _mm_loadu_si128(w)));
+    lo = _mm_add_epi32(lo, _mm_madd_epi16(px, _mm_loadu_si128(w + 1)));
+  }
+  return _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(hi, 8), lo), _mm_set1_epi32(32768));
+}
+
+// Whether entry j has a transparent contributor, and if so its pixel by the aware rules.
+inline bool AwarePixel(const uint8_t* in, const uint8_t* transparent, uint8_t* out, const ContributionEntry& e,
+                       const ResampleLineContext& context) {
+  bool any = false;
+  for (int32_t k = e.first; k <= e.last && !any; ++k) any = transparent[k] != 0;
+  if (!any) return false;
+  uint32_t sum[3] = {32768, 32768, 32768}, clearTotal = 0, opaqueTotal = 0;
+  for (int32_t k = e.first; k <= e.last; ++k) {
+    const uint32_t w = static_cast<uint32_t>(e.weights[k - e.first]);
+    if (transparent[k]) {
+      clearTotal += w;
+      continue;
+    }
+    opaqueTotal += w;
+    for (int c = 0; c < 3; ++c) sum[c] += w * in[context.inBytes * k + c];
+  }
+  FinishResampledPixel(out, sum, true, clearTotal, opaqueTotal, context);
+  if (context.outBytes == 4) out[3] = 0;
+  return true;
+}
+
+template <int kStep, int kPairs>
+void PaddedRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out, const ContributionTable& table,
+               int32_t from, int32_t to, const ResampleLineContext& context) {
+  const int32_t outStep = context.outBytes;
+  const uint32_t keep = outStep == 4 ? 0x00FFFFFFu : 0xFFFFFFFFu;
+  // Pixel words: the caller's lines have spare bytes after a 24-bit last pixel.
+  const uint32_t pixelMask = kStep == 4 ? 0xFFFFFFFFu : 0x00FFFFFFu;
+  // Held in locals: the stores through out could otherwise alias them.
+  const bool aware = context.aware;
+  const int32_t taps = context.padTaps;
+  const uint8_t* const kinds = context.padKind;
+  const int32_t* const start = context.padStart;
+  const __m128i* const weights = reinterpret_cast<const __m128i*>(context.padWeights);
+  const ContributionEntry* const entries = table.entries.get();
+  // An entry without contributors has only zero weights: its sums stay 32768, giving 0.
+  for (int32_t j = from; j < to; ++j, out += outStep) {
+    const ContributionEntry& e = entries[j];
+    if (aware && AwarePixel(in, transparent, out, e, context)) continue;
+    const uint8_t kind = kinds[j];
+    if (kind != kResampleSum) {
+      uint32_t a, b;
+      std::memcpy(&a, in + static_cast<ptrdiff_t>(kStep) * e.first, 4);
+      if (kind == kResampleAverage) {
+        std::memcpy(&b, in + static_cast<ptrdiff_t>(kStep) * (e.first + 1), 4);
+        a = (a | b) - (((a ^ b) >> 1) & 0x7F7F7F7Fu);  // (a + b + 1) >> 1 in every byte
+      }
+      a &= pixelMask & keep;
+      std::memcpy(out, &a, 4);
+      continue;
+    }
+    Store3(out, PaddedSum<kStep, kPairs>(in, j, taps, start, weights), keep);
+  }
+}
+
+}  // namespace
+
+void SimdResampleRange(const uint8_t* in, const uint8_t* transparent, uint8_t* out, const ContributionTable& table,
+                       int32_t from, int32_t to, const ResampleLineContext& context) {
+  const bool wide = context.inBytes == 4;
+  switch (context.padTaps) {
+    case 2: return wide ? PaddedRow<4, 1>(in, transparent, out, table, from, to, context)
+                        : PaddedRow<3, 1>(in, transparent, out, table, from, to, context);
+    case 4: return wide ? PaddedRow<4, 2>(in, transparent, out, table, from, to, context)
+                        : PaddedRow<3, 2>(in, transparent, out, table, from, to, context);
+    case 6: return wide ? PaddedRow<4, 3>(in, transparent, out, table, from, to, context)
+                        : PaddedRow<3, 3>(in, transparent, out, table, from, to, context);
+    default: return wide ? PaddedRow<4, 0>(in, transparent, out, table, from, to, context)
+                         : PaddedRow<3, 0>(in, transparent, out, table, from, to, context);
+  }
+}
+
 void SimdResampleRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out, const ContributionTable& table,
                      const ResampleLineContext& context) {
-  const int32_t step = context.inBytes;
-  for (int32_t j = 0; j < table.count; ++j, out += 3) {
+  if (context.padWeights != nullptr) {
+    SimdResampleRange(in, transparent, out, table, 0, table.count, context);
+    return;
+  }
+  const int32_t step = context.inBytes, outStep = context.outBytes;
+  // 32-bit output pixels keep their fourth byte 0.
+  const uint32_t keep = outStep == 4 ? 0x00FFFFFFu : 0xFFFFFFFFu;
+  for (int32_t j = 0; j < table.count; ++j, out += outStep) {
     const ContributionEntry& e = table.entries[j];
     if (e.last < e.first) {
       out[0] = out[1] = out[2] = 0;
+      if (outStep == 4) out[3] = 0;
       continue;
     }
     if (context.aware) {
@@ -78,6 +222,7 @@ void SimdResampleRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out
           for (int c = 0; c < 3; ++c) sum[c] += w * in[step * k + c];
         }
         FinishResampledPixel(out, sum, true, clearTotal, opaqueTotal, context);
+        if (outStep == 4) out[3] = 0;
         continue;
       }
     }
@@ -107,60 +252,111 @@ void SimdResampleRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out
         lo = _mm_add_epi32(lo, _mm_madd_epi16(px, _mm_set1_epi32(static_cast<int>(w0 & 0xFF))));
       }
     }
-    Store3(out, _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(hi, 8), lo), _mm_set1_epi32(32768)));
+    Store3(out, _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(hi, 8), lo), _mm_set1_epi32(32768)), keep);
   }
 }
 
-void SimdResampleAcross(const uint8_t* const* rows, const uint8_t* const* transparent, const int32_t* weights,
-                        int32_t taps, int32_t pixels, uint8_t* out, const ResampleLineContext& context) {
-  if (taps <= 0) {
-    std::memset(out, 0, static_cast<size_t>(pixels) * 3);
-    return;
-  }
-  const int32_t bytes = pixels * 3;
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i bias = _mm_set1_epi32(32768), cap = _mm_set1_epi32(0xFF0000);
+namespace {
+
+// Vertical copies and averages (see ResampleKind), byte by byte.
+void CopyOrAverage(const uint8_t* const* rows, ResampleKind kind, int32_t bytes, int32_t step, uint8_t* out) {
+  const __m128i keep = step == 4 ? _mm_set1_epi32(0x00FFFFFF) : _mm_set1_epi32(-1);
   int32_t i = 0;
-  // Eight bytes (channels) at a time for every byte of the row; the tap pairs are multiplied
-  // and added in 16-bit lanes.
-  for (; i + 8 <= bytes; i += 8) {
-    __m128i hi0 = zero, hi1 = zero, lo0 = zero, lo1 = zero;
-    int32_t t = 0;
-    for (; t + 1 < taps; t += 2) {
-      const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[t] + i)), zero);
-      const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[t + 1] + i)), zero);
-      const uint32_t w0 = static_cast<uint32_t>(weights[t]), w1 = static_cast<uint32_t>(weights[t + 1]);
-      const __m128i wh = _mm_set1_epi32(static_cast<int>((w0 >> 8) | ((w1 >> 8) << 16)));
-      const __m128i wl = _mm_set1_epi32(static_cast<int>((w0 & 0xFF) | ((w1 & 0xFF) << 16)));
-      const __m128i p0 = _mm_unpacklo_epi16(a, b), p1 = _mm_unpackhi_epi16(a, b);
-      hi0 = _mm_add_epi32(hi0, _mm_madd_epi16(p0, wh));
-      hi1 = _mm_add_epi32(hi1, _mm_madd_epi16(p1, wh));
-      lo0 = _mm_add_epi32(lo0, _mm_madd_epi16(p0, wl));
-      lo1 = _mm_add_epi32(lo1, _mm_madd_epi16(p1, wl));
-    }
-    if (t < taps) {
-      const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[t] + i)), zero);
-      const uint32_t w0 = static_cast<uint32_t>(weights[t]);
-      const __m128i wh = _mm_set1_epi32(static_cast<int>(w0 >> 8)), wl = _mm_set1_epi32(static_cast<int>(w0 & 0xFF));
-      const __m128i p0 = _mm_unpacklo_epi16(a, zero), p1 = _mm_unpackhi_epi16(a, zero);
-      hi0 = _mm_add_epi32(hi0, _mm_madd_epi16(p0, wh));
-      hi1 = _mm_add_epi32(hi1, _mm_madd_epi16(p1, wh));
-      lo0 = _mm_add_epi32(lo0, _mm_madd_epi16(p0, wl));
-      lo1 = _mm_add_epi32(lo1, _mm_madd_epi16(p1, wl));
-    }
-    __m128i s0 = _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(hi0, 8), lo0), bias);
-    __m128i s1 = _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(hi1, 8), lo1), bias);
-    const __m128i o0 = _mm_cmpgt_epi32(s0, cap), o1 = _mm_cmpgt_epi32(s1, cap);
-    s0 = _mm_srli_epi32(_mm_or_si128(_mm_and_si128(o0, cap), _mm_andnot_si128(o0, s0)), 16);
-    s1 = _mm_srli_epi32(_mm_or_si128(_mm_and_si128(o1, cap), _mm_andnot_si128(o1, s1)), 16);
-    const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(s0, s1), zero);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), packed);
+  for (; i + 16 <= bytes; i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[0] + i));
+    if (kind == kResampleAverage) v = _mm_avg_epu8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[1] + i)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_and_si128(v, keep));
   }
   for (; i < bytes; ++i) {
+    const uint32_t a = rows[0][i], b = kind == kResampleAverage ? rows[1][i] : a;
+    out[i] = step == 4 && (i & 3) == 3 ? 0 : static_cast<uint8_t>((a + b + 1) >> 1);
+  }
+}
+
+// The weighted sums of every byte of the row.
+void SumAcross(const uint8_t* const* rows, const int32_t* weights, int32_t taps, int32_t from, int32_t bytes,
+               int32_t step, uint8_t* out) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i bias = _mm_set1_epi32(32768);
+  // 32-bit pixels: the fourth byte of every pixel is stored as 0.
+  const __m128i keep = step == 4 ? _mm_set1_epi32(0x00FFFFFF) : _mm_set1_epi32(-1);
+  // The weights of each tap pair as (high, high) and (low, low) 16-bit pairs, made once per
+  // row; a lone last tap pairs with 0.
+  constexpr int32_t kHeldPairs = 32;
+  __m128i wh[kHeldPairs], wl[kHeldPairs];
+  const int32_t pairs = (taps + 1) / 2;
+  const bool held = pairs <= kHeldPairs;
+  auto pairWeights = [&](int32_t q, __m128i& h, __m128i& l) {
+    const uint32_t w0 = static_cast<uint32_t>(weights[2 * q]);
+    const uint32_t w1 = 2 * q + 1 < taps ? static_cast<uint32_t>(weights[2 * q + 1]) : 0;
+    h = _mm_set1_epi32(static_cast<int>((w0 >> 8) | ((w1 >> 8) << 16)));
+    l = _mm_set1_epi32(static_cast<int>((w0 & 0xFF) | ((w1 & 0xFF) << 16)));
+  };
+  if (held)
+    for (int32_t q = 0; q < pairs; ++q) pairWeights(q, wh[q], wl[q]);
+  // Sixteen bytes (channels) at a time for every byte of the row; the tap pairs are
+  // multiplied and added in 16-bit lanes: sum = (high sums << 8) + low sums + 32768.
+  int32_t i = from;
+  for (; i + 16 <= bytes; i += 16) {
+    __m128i h0 = zero, h1 = zero, h2 = zero, h3 = zero, l0 = zero, l1 = zero, l2 = zero, l3 = zero;
+    for (int32_t q = 0; q < pairs; ++q) {
+      __m128i h, l;
+      if (held) {
+        h = wh[q];
+        l = wl[q];
+      } else {
+        pairWeights(q, h, l);
+      }
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[2 * q] + i));
+      const __m128i b =
+          2 * q + 1 < taps ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[2 * q + 1] + i)) : zero;
+      const __m128i a0 = _mm_unpacklo_epi8(a, zero), a1 = _mm_unpackhi_epi8(a, zero);
+      const __m128i b0 = _mm_unpacklo_epi8(b, zero), b1 = _mm_unpackhi_epi8(b, zero);
+      const __m128i p0 = _mm_unpacklo_epi16(a0, b0), p1 = _mm_unpackhi_epi16(a0, b0);
+      const __m128i p2 = _mm_unpacklo_epi16(a1, b1), p3 = _mm_unpackhi_epi16(a1, b1);
+      h0 = _mm_add_epi32(h0, _mm_madd_epi16(p0, h));
+      h1 = _mm_add_epi32(h1, _mm_madd_epi16(p1, h));
+      h2 = _mm_add_epi32(h2, _mm_madd_epi16(p2, h));
+      h3 = _mm_add_epi32(h3, _mm_madd_epi16(p3, h));
+      l0 = _mm_add_epi32(l0, _mm_madd_epi16(p0, l));
+      l1 = _mm_add_epi32(l1, _mm_madd_epi16(p1, l));
+      l2 = _mm_add_epi32(l2, _mm_madd_epi16(p2, l));
+      l3 = _mm_add_epi32(l3, _mm_madd_epi16(p3, l));
+    }
+    // The weights sum to at most 65536, so every sum is below 2^24 and (sum >> 16) saturated
+    // to 255 equals min(sum, 0xFF0000) >> 16.
+    const __m128i s0 = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(h0, 8), l0), bias), 16);
+    const __m128i s1 = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(h1, 8), l1), bias), 16);
+    const __m128i s2 = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(h2, 8), l2), bias), 16);
+    const __m128i s3 = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(h3, 8), l3), bias), 16);
+    const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(s0, s1), _mm_packs_epi32(s2, s3));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_and_si128(packed, keep));
+  }
+  for (; i < bytes; ++i) {
+    if (step == 4 && (i & 3) == 3) {
+      out[i] = 0;
+      continue;
+    }
     uint32_t sum = 32768;
     for (int32_t t = 0; t < taps; ++t) sum += static_cast<uint32_t>(weights[t]) * rows[t][i];
     out[i] = static_cast<uint8_t>((sum < 0xFF0000u ? sum : 0xFF0000u) >> 16);
   }
+}
+
+}  // namespace
+
+void SimdResampleAcross(const uint8_t* const* rows, const uint8_t* const* transparent, const int32_t* weights,
+                        int32_t taps, int32_t pixels, uint8_t* out, const ResampleLineContext& context) {
+  const int32_t step = context.outBytes;
+  const int32_t bytes = pixels * step;
+  if (taps <= 0) {
+    std::memset(out, 0, static_cast<size_t>(bytes));
+    return;
+  }
+  const ResampleKind kind = KindOf(weights, taps);
+  if (kind != kResampleSum) CopyOrAverage(rows, kind, bytes, step, out);
+  else SumAcross(rows, weights, taps, context.wide ? WideSumAcross(rows, weights, taps, bytes, step, out) : 0, bytes,
+                 step, out);
   if (!context.aware) return;
   // Pixels with a transparent contributor are redone with the aware rules.
   for (int32_t x = 0; x < pixels; ++x) {
@@ -175,9 +371,9 @@ void SimdResampleAcross(const uint8_t* const* rows, const uint8_t* const* transp
         continue;
       }
       opaqueTotal += w;
-      for (int c = 0; c < 3; ++c) sum[c] += w * rows[t][3 * x + c];
+      for (int c = 0; c < 3; ++c) sum[c] += w * rows[t][step * x + c];
     }
-    FinishResampledPixel(out + 3 * x, sum, true, clearTotal, opaqueTotal, context);
+    FinishResampledPixel(out + step * x, sum, true, clearTotal, opaqueTotal, context);
   }
 }
 

@@ -163,41 +163,83 @@ void FillRandom(test::Prng& rng, cGfxSurface& s, RGBColour transparent, bool alp
       s.SetPixelFast(x, y, clear && !alpha ? transparent : rng.Next32() & 0xFFFFFF);
       if (alpha) s.GetAlphaBits()[y * s.GetAlphaPitch() + x] = clear ? 0 : static_cast<uint8_t>(1 + rng.Below(255));
     }
+  if (s.GetDepth() == 32) {
+    // The unused fourth byte of 32-bit pixels holds anything; results must not show it.
+    cSurfaceImplementation* b = s.implementation;
+    ASSERT_NE(0, b->Lock());
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) b->PixelAddress(x, y)[3] = static_cast<uint8_t>(rng.Next32());
+    b->Unlock();
+  }
 }
 
-TEST(Resample, SimdMatchesReference) {
+// Every byte of the pixels, the fourth of 32-bit ones included.
+std::vector<uint8_t> Bytes(cGfxSurface& s) {
+  cSurfaceImplementation* b = s.implementation;
+  std::vector<uint8_t> out;
+  if (b->Lock() == 0) return out;
+  for (int y = 0; y < s.GetHeight(); ++y) {
+    const uint8_t* p = b->PixelAddress(0, y);
+    out.insert(out.end(), p, p + static_cast<size_t>(s.GetWidth()) * b->bytesPerPixel);
+  }
+  b->Unlock();
+  return out;
+}
+
+// The SSE2 and, where the processor has it, the AVX2 forms against the reference.
+class ResamplePaths : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    if (GetParam() && !pixel::WideResampling()) GTEST_SKIP() << "no AVX2";
+    pixel::UseWideResampling(GetParam());
+  }
+  void TearDown() override { pixel::UseWideResampling(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Resample, ResamplePaths, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Wide" : "Sse2"; });
+
+TEST_P(ResamplePaths, MatchReference) {
   const int32_t depths[] = {8, 15, 16, 24, 32};
-  const test::SeedList seeds(900, 60);
+  const test::SeedList seeds(900, 150);
   for (int i = 0; i < seeds.size(); ++i) {
     KORVO_SEED_TRACE(seeds[i]);
     test::Prng rng(seeds[i]);
     const int32_t depth = depths[rng.Below(5)];
-    const int32_t sw = rng.Range(1, 40), sh = rng.Range(1, 30);
-    const int32_t dw = rng.Chance(15) ? 1 : rng.Range(1, 90), dh = rng.Chance(15) ? 1 : rng.Range(1, 70);
+    // Now and then a long source against a short destination, for entries with many taps.
+    const bool many = rng.Chance(10);
+    const int32_t sw = rng.Range(1, many ? 200 : 40), sh = rng.Range(1, many ? 150 : 30);
+    int32_t dw = rng.Chance(15) ? 1 : rng.Range(1, 90), dh = rng.Chance(15) ? 1 : rng.Range(1, 70);
+    // One pass only, now and then; exact doubling and halving, whose entries are plain
+    // copies and averages or fixed runs, now and then.
+    if (rng.Chance(20)) dw = sw;
+    else if (rng.Chance(20)) dh = sh;
+    if (rng.Chance(20)) dw = rng.Chance(50) ? 2 * sw : (sw + 1) / 2;
+    if (rng.Chance(20)) dh = rng.Chance(50) ? 2 * sh : (sh + 1) / 2;
+    // The rectangle sits inside a larger source.
+    const int32_t sx = rng.Range(0, 3), sy = rng.Range(0, 3);
     const bool aware = rng.Chance(60), alpha = rng.Chance(30);
     SCOPED_TRACE(::testing::Message() << depth << " bits " << sw << "x" << sh << " -> " << dw << "x" << dh
                                       << (aware ? " aware" : "") << (alpha ? " alpha" : ""));
     cGfxSurface src, simd, reference;
-    ASSERT_NE(src.Create(sw, sh, Proto(depth)), nullptr);
+    ASSERT_NE(src.Create(sx + sw + rng.Range(0, 3), sy + sh + rng.Range(0, 3), Proto(depth)), nullptr);
     ASSERT_NE(simd.Create(dw, dh, Proto(depth)), nullptr);
     ASSERT_NE(reference.Create(dw, dh, Proto(depth)), nullptr);
     const RGBColour transparent = depth <= 16 ? 0 : 0xFF00FF;
     FillRandom(rng, src, transparent, alpha);
     simd.FillAll(0x123456);
     reference.FillAll(0x123456);
-    ASSERT_EQ(1, ResampleSurface(src.implementation, 0, 0, sw, sh, simd.implementation, dw, dh, aware, transparent));
+    ASSERT_EQ(1, ResampleSurface(src.implementation, sx, sy, sw, sh, simd.implementation, dw, dh, aware, transparent));
     pixel::UseReferenceResampling(true);
     const int32_t done =
-        ResampleSurface(src.implementation, 0, 0, sw, sh, reference.implementation, dw, dh, aware, transparent);
+        ResampleSurface(src.implementation, sx, sy, sw, sh, reference.implementation, dw, dh, aware, transparent);
     pixel::UseReferenceResampling(false);
     ASSERT_EQ(1, done);
-    for (int y = 0; y < dh; ++y)
-      for (int x = 0; x < dw; ++x) {
-        uint32_t a = 0, b = 0;
-        simd.GetPixelRaw(x, y, &a);
-        reference.GetPixelRaw(x, y, &b);
-        ASSERT_EQ(b, a) << x << "," << y;
-      }
+    const std::vector<uint8_t> want = Bytes(reference), got = Bytes(simd);
+    ASSERT_EQ(want.size(), got.size());
+    const int32_t bytes = simd.implementation->bytesPerPixel;
+    for (size_t k = 0; k < want.size(); ++k)
+      ASSERT_EQ(want[k], got[k]) << "pixel " << (k / bytes) % dw << "," << (k / bytes) / dw << " byte " << k % bytes;
   }
 }
 
