@@ -22,28 +22,15 @@
 KORVO_WIDE_BEGIN
 
 #include "pixel/ink_simd.h"
+#include "pixel/vec_avx2.h"
 
 namespace korvo::pixel {
 namespace {
 
 // Lo8, Hi8 and PackU16 work within each 128-bit lane; used together they keep byte order.
-struct InkAvx2 {
-  using R = __m256i;
-  static constexpr size_t kBytes = 32;
-  static constexpr uint32_t kFullMask = 0xFFFFFFFFu;
-  static R Load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
-  static void Store(uint8_t* p, R v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
-  static R Set1(uint32_t w) { return _mm256_set1_epi32(static_cast<int>(w)); }
+struct InkAvx2 : Avx2 {
   static R Set16(uint16_t w) { return _mm256_set1_epi16(static_cast<short>(w)); }
   static R Zero() { return _mm256_setzero_si256(); }
-  template <int Bytes>
-  static R CmpEq(R a, R b) {
-    if constexpr (Bytes == 1) return _mm256_cmpeq_epi8(a, b);
-    else if constexpr (Bytes == 2) return _mm256_cmpeq_epi16(a, b);
-    else return _mm256_cmpeq_epi32(a, b);
-  }
-  static R Select(R mask, R a, R b) { return _mm256_blendv_epi8(b, a, mask); }
-  static uint32_t Mask(R v) { return static_cast<uint32_t>(_mm256_movemask_epi8(v)); }
   static R And(R a, R b) { return _mm256_and_si256(a, b); }
   static R Or(R a, R b) { return _mm256_or_si256(a, b); }
   static R Xor(R a, R b) { return _mm256_xor_si256(a, b); }
