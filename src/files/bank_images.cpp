@@ -272,9 +272,11 @@ int32_t AddImage(AppContext* app, int32_t width, int32_t height, int32_t hotSpot
   if (format == appFormat && runBlock == wantRuns && palette == nullptr) {
     // Already in the stored form: copied as it is.
     const int64_t size = runBlock ? srcSize : dstSize + alphaSize;
-    if (share && (runBlock || srcSize == dstSize)) {
-      // The entry would hold these bytes as they are (pixels, then the alpha plane that
-      // follows them in the source): a stored twin is shared without building a copy.
+    // The entry would hold these bytes as they are when the alpha plane (if any) directly
+    // follows the pixels in the source (a decoded 16-colour source keeps its plane elsewhere).
+    const bool contiguous = (runBlock || srcSize == dstSize) && (alphaSrc == nullptr || alphaSrc == src + srcSize);
+    if (share && contiguous) {
+      // A stored twin of those bytes is shared without building a copy.
       ImageHeader header{};
       header.width = w;
       header.height = h;
