@@ -11,15 +11,12 @@
 #include "korvos/files/bank_records.h"
 #include "korvos/surfaces/memory.h"
 #include "korvos/surfaces/startup.h"
+#include "support/prototypes.h"
 
 namespace korvo {
 namespace {
 
-cGfxSurface* Proto(int32_t depth) {
-  cGfxSurface* p = nullptr;
-  GetPrototype(&p, depth, ST_MEMORY, DK_NONE);
-  return p;
-}
+using test::Proto;
 
 // Writes a native pixel value through the surface's row layout.
 void Put(cGfxSurface& s, int32_t x, int32_t y, uint32_t native) {

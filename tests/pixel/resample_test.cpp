@@ -10,15 +10,12 @@
 #include "korvos/surfaces/surface.h"
 #include "pixel/resample_lines.h"
 #include "support/prng.h"
+#include "support/prototypes.h"
 
 namespace korvo {
 namespace {
 
-cGfxSurface* Proto(int32_t depth) {
-  cGfxSurface* p = nullptr;
-  GetPrototype(&p, depth, ST_MEMORY, DK_NONE);
-  return p;
-}
+using test::Proto;
 
 struct Entry {
   int32_t first, last;

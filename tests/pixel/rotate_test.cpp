@@ -12,15 +12,12 @@
 #include "pixel/pixel_format.h"
 #include "pixel/rotate.h"
 #include "random_cases.h"
+#include "support/prototypes.h"
 
 namespace korvo {
 namespace {
 
-cGfxSurface* Proto(int32_t depth) {
-  cGfxSurface* p = nullptr;
-  GetPrototype(&p, depth, ST_MEMORY, DK_NONE);
-  return p;
-}
+using test::Proto;
 
 RGBColour Pattern(int x, int y) { return MakeRGB(40 * (x + 1), 40 * (y + 1), 0x48); }
 

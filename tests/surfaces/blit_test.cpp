@@ -5,15 +5,12 @@
 #include "korvos/surfaces/blit.h"
 #include "korvos/surfaces/memory.h"
 #include "korvos/surfaces/startup.h"
+#include "support/prototypes.h"
 
 namespace korvo {
 namespace {
 
-cGfxSurface* Proto(int32_t depth) {
-  cGfxSurface* p = nullptr;
-  GetPrototype(&p, depth, ST_MEMORY, DK_NONE);
-  return p;
-}
+using test::Proto;
 
 // A surface whose pixel (x, y) holds a colour unique to it.
 RGBColour Pattern(int x, int y) { return MakeRGB(8 * (x + 1), 8 * (y + 1), 0x40); }

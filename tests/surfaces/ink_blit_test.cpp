@@ -6,15 +6,12 @@
 #include "korvos/surfaces/blit.h"
 #include "korvos/surfaces/memory.h"
 #include "korvos/surfaces/startup.h"
+#include "support/prototypes.h"
 
 namespace korvo {
 namespace {
 
-cGfxSurface* Proto(int32_t depth) {
-  cGfxSurface* p = nullptr;
-  GetPrototype(&p, depth, ST_MEMORY, DK_NONE);
-  return p;
-}
+using test::Proto;
 
 void Make(cGfxSurface& s, int32_t depth, int32_t w, int32_t h, RGBColour fill) {
   ASSERT_NE(s.Create(w, h, Proto(depth)), nullptr);

@@ -8,15 +8,12 @@
 #include "korvos/surfaces/memory.h"
 #include "korvos/surfaces/startup.h"
 #include "korvos/surfaces/surface.h"
+#include "support/prototypes.h"
 
 namespace korvo {
 namespace {
 
-cGfxSurface* Proto(int32_t depth) {
-  cGfxSurface* p = nullptr;
-  GetPrototype(&p, depth, ST_MEMORY, DK_NONE);
-  return p;
-}
+using test::Proto;
 
 RGBColour Pattern(int x, int y) { return MakeRGB(24 * (x + 1), 24 * (y + 1), 0x40); }
 

@@ -5,15 +5,12 @@
 
 #include "korvos/surfaces/memory.h"
 #include "korvos/surfaces/startup.h"
+#include "support/prototypes.h"
 
 namespace korvo {
 namespace {
 
-cGfxSurface* Proto(int32_t depth) {
-  cGfxSurface* p = nullptr;
-  GetPrototype(&p, depth, ST_MEMORY, DK_NONE);
-  return p;
-}
+using test::Proto;
 
 TEST(SurfaceObject, CreateClampsSizeAndClonesThePrototype) {
   cGfxSurface s;
