@@ -17,16 +17,6 @@ namespace {
 template <class D>
 using IO = typename D::IO;
 
-// RGB of a native pixel (8-bit: the destination palette's entry).
-template <class D>
-RGBColour ColourOf(const InkState* st, uint32_t native) {
-  if constexpr (D::kClass == 0) {
-    return EntryColour(PaletteEntriesOf(st->palette)[native & 0xFF]);
-  } else {
-    return D::Unpack(native);
-  }
-}
-
 enum class Lookup { Nearest, ColourToIndex };
 
 // A result colour as a native pixel. 8 bits: through the destination palette's colour cache,
@@ -75,7 +65,7 @@ uint32_t RefInk(const InkState* st, int32_t code, bool packed, bool rowForm, uin
   const uint32_t param = st->parameter;
   switch (code) {
     case 1:
-      return NativeOf<D>(st, Blend(ColourOf<D>(st, s), ColourOf<D>(st, d), WeightOf(param), packed), Lookup::Nearest);
+      return NativeOf<D>(st, Blend(NativeRGB<D>(st->palette, s), NativeRGB<D>(st->palette, d), WeightOf(param), packed), Lookup::Nearest);
     case 2:
       if constexpr (D::kClass == 4) return rowForm ? ~s : s ^ 0x00FFFFFFu;
       return s ^ kAllBits<D>;
@@ -84,21 +74,21 @@ uint32_t RefInk(const InkState* st, int32_t code, bool packed, bool rowForm, uin
     case 5: return s | d;
     case 6: {
       const bool background = D::kClass == 0 ? d == 0 : d == st->transparentNative;
-      const RGBColour under = background ? (param & 0xFFFFFF) : ColourOf<D>(st, d);
-      return NativeOf<D>(st, Blend(ColourOf<D>(st, s), under, WeightOf(param >> 24), packed), Lookup::ColourToIndex);
+      const RGBColour under = background ? (param & 0xFFFFFF) : NativeRGB<D>(st->palette, d);
+      return NativeOf<D>(st, Blend(NativeRGB<D>(st->palette, s), under, WeightOf(param >> 24), packed), Lookup::ColourToIndex);
     }
     case 8: return d & ~s & kAllBits<D>;
     case 9:
-      return NativeOf<D>(st, EachChannel(ColourOf<D>(st, s), ColourOf<D>(st, d),
+      return NativeOf<D>(st, EachChannel(NativeRGB<D>(st->palette, s), NativeRGB<D>(st->palette, d),
                                          [](uint32_t a, uint32_t b) { return std::min(a + b, 255u); }),
                          Lookup::Nearest);
     case 10: {
-      const RGBColour c = ColourOf<D>(st, s);
+      const RGBColour c = NativeRGB<D>(st->palette, s);
       const uint32_t grey = (5 * RGBRed(c) + 9 * RGBGreen(c) + 2 * RGBBlue(c)) >> 4;
       return NativeOf<D>(st, MakeRGB(grey, grey, grey), Lookup::Nearest);
     }
     case 11:
-      return NativeOf<D>(st, EachChannel(ColourOf<D>(st, s), ColourOf<D>(st, d),
+      return NativeOf<D>(st, EachChannel(NativeRGB<D>(st->palette, s), NativeRGB<D>(st->palette, d),
                                          [](uint32_t a, uint32_t b) { return b > a ? b - a : 0u; }),
                          Lookup::Nearest);
     case 12: {
@@ -107,12 +97,12 @@ uint32_t RefInk(const InkState* st, int32_t code, bool packed, bool rowForm, uin
       // 15-bit one takes part.
       bool keep;
       if constexpr (D::kClass == 0) {
-        keep = ColourOf<D>(st, d) == (param & 0xFFFFFF);
+        keep = NativeRGB<D>(st->palette, d) == (param & 0xFFFFFF);
       } else {
-        keep = D::Pack(ColourOf<D>(st, d)) == D::Pack(param & 0xFFFFFF);
+        keep = D::Pack(NativeRGB<D>(st->palette, d)) == D::Pack(param & 0xFFFFFF);
       }
       if (keep) return d;
-      return NativeOf<D>(st, Blend(ColourOf<D>(st, s), ColourOf<D>(st, d), WeightOf(param >> 24), packed),
+      return NativeOf<D>(st, Blend(NativeRGB<D>(st->palette, s), NativeRGB<D>(st->palette, d), WeightOf(param >> 24), packed),
                          Lookup::ColourToIndex);
     }
     default: return d;

@@ -143,6 +143,16 @@ const PaletteEntry* PaletteEntriesOf(const SharedPalette* palette);
 
 inline RGBColour EntryColour(const PaletteEntry& e) { return MakeRGB(e.red, e.green, e.blue); }
 
+// The RGB colour of a native pixel of depth D; 8-bit pixels are looked up in the palette.
+template <class D>
+inline RGBColour NativeRGB(const SharedPalette* palette, uint32_t native) {
+  if constexpr (D::kClass == 0) {
+    return EntryColour(PaletteEntriesOf(palette)[native & 0xFF]);
+  } else {
+    return D::Unpack(native);
+  }
+}
+
 // 24-bit rows are read four pixels (three words) at a time, which never reads past the last
 // pixel of a row; leftover pixels are read with exact three-byte accesses.
 inline void Unpack4x24(const uint8_t* p, uint32_t out[4]) {

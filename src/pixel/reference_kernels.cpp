@@ -14,15 +14,6 @@ namespace {
 template <class D>
 using IO = typename D::IO;
 
-// RGB of a native pixel of depth D (8-bit through the surface's palette).
-template <class D>
-RGBColour ToRGB(const SurfaceDesc* d, uint32_t native) {
-  if constexpr (D::kClass == 0) {
-    return EntryColour(PaletteEntriesOf(d->palette)[native & 0xFF]);
-  } else {
-    return D::Unpack(native);
-  }
-}
 
 template <class D>
 void RefFillBlock(const SurfaceDesc* d, int32_t x, int32_t y, int32_t pitch, int32_t width, int32_t height,
@@ -104,9 +95,9 @@ uint32_t RefConvertPixel(const SurfaceDesc* dst, const SurfaceDesc* src, uint32_
     return s;  // same format: the pixel as it is
   } else if constexpr (T::kClass == 0) {
     if (S::kClass != 0 && s == 0) return 0;
-    return static_cast<uint32_t>(ColourToIndex(dst->palette, ToRGB<S>(src, s)));
+    return static_cast<uint32_t>(ColourToIndex(dst->palette, NativeRGB<S>(src->palette, s)));
   } else {
-    return T::PackConverted(ToRGB<S>(src, s));
+    return T::PackConverted(NativeRGB<S>(src->palette, s));
   }
 }
 

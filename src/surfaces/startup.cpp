@@ -48,7 +48,7 @@ void ResetSystemPalettes(LibraryState& s) {
 uint32_t ReadCpuFeatures() {
   const platform::ProcessorInfo cpu = platform::ReadProcessor();
   uint32_t features = 0;
-  if (cpu.is386Or486 || cpu.maxStandardFunction < 1) return 0;
+  if (cpu.maxStandardFunction < 1) return 0;
   if (cpu.standardFeatures & (1u << 23)) {
     features |= CPU_MMX;
     if (cpu.standardFeatures & (1u << 25)) {

@@ -85,8 +85,6 @@ TEST(SurfacePixels, FillsClipAndReport) {
   EXPECT_EQ(s.FillRaw(0, 0, 0, 4, 1), 0);
   // FillRaw writes the low byte into every byte of the pixels.
   EXPECT_EQ(s.FillRaw(1, 0, 1, 1, 0x1234), 1);
-  uint32_t raw = 0;
-  s.GetPixelRaw(1, 0, &raw);
   EXPECT_EQ(s.GetPixelFast(1, 0), ((0x3434u & 0xF800) >> 8) | ((0x3434u & 0x7E0) << 5) | ((0x3434u & 0x1F) << 19));
 }
 

@@ -7,8 +7,6 @@ namespace korvo::platform {
 ProcessorInfo ReadProcessor() {
   ProcessorInfo info{};
   unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-  // Every x86-64 processor has cpuid; a 386 or 486 cannot run this build.
-  info.is386Or486 = false;
   if (!__get_cpuid(0, &eax, &ebx, &ecx, &edx)) return info;
   info.maxStandardFunction = eax;
   if (info.maxStandardFunction < 1) return info;

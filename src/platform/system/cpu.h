@@ -3,8 +3,8 @@
 
 namespace korvo::platform {
 
+// Every processor that runs this x86-64 build has cpuid, so no 386/486 check is needed.
 struct ProcessorInfo {
-  bool is386Or486;       // such processors are not asked for features
   uint32_t maxStandardFunction;
   uint32_t standardFeatures;  // feature word (edx) of standard function 1
   bool avx2;             // usable: the processor has it and the system saves the wide registers
