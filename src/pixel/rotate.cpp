@@ -1,4 +1,5 @@
-// Quarter turns, nearest rotation and the reference bilinear rotation.
+// Quarter turns, the reference nearest and bilinear rotations, and the choice between them
+// and the optimized forms.
 #include "pixel/rotate.h"
 
 #include <cmath>
@@ -6,9 +7,13 @@
 #include "korvos/pixel/conversions.h"
 #include "pixel/pixel_format.h"
 #include "pixel/rotate_common.h"
+#include "platform/system/cpu.h"
 
 namespace korvo::pixel {
 namespace {
+
+// The AVX2 forms, when the processor has them; tests may turn them off.
+bool g_wide = platform::ReadProcessor().avx2;
 
 // Rounds to the nearest integer, halves to even, as the default rounding mode does: adding
 // and removing 1.5 x 2^23 leaves no fraction bits below the units. Exact for |x| < 2^22;
@@ -33,12 +38,15 @@ void QuarterT(const SurfaceDesc* dst, const SurfaceDesc* src, bool clockwise) {
 }
 
 template <class D>
-void NearestT(const SurfaceDesc* dst, const SurfaceDesc* src, Rotation r, RGBColour background) {
+void ReferenceNearestT(const SurfaceDesc* dst, const SurfaceDesc* src, Rotation r, RGBColour background) {
   using IO = typename D::IO;
   const uint32_t fill = BackgroundNative<D>(src, background);
   const float sw = static_cast<float>(src->width), sh = static_cast<float>(src->height);
-  WalkTiles(src, dst, r, [&](uint8_t* out, int32_t x0, int32_t count, float& px, float& py) {
-    for (int32_t x = x0; x < x0 + count; ++x, px += r.c, py += r.s) {
+  RowStart start = FirstRowStart(src, dst, r);
+  for (int32_t y = 0; y < dst->height; ++y) {
+    uint8_t* out = dst->PixelAddress(0, y);
+    float px = start.x, py = start.y;
+    for (int32_t x = 0; x < dst->width; ++x, px += r.c, py += r.s) {
       const float ix = RoundEven(px), iy = RoundEven(py);
       if (ix >= 0.0f && ix < sw && iy >= 0.0f && iy < sh)
         IO::Store(out + x * D::kBytes,
@@ -46,7 +54,9 @@ void NearestT(const SurfaceDesc* dst, const SurfaceDesc* src, Rotation r, RGBCol
       else
         IO::Store(out + x * D::kBytes, fill);
     }
-  });
+    start.x -= r.s;
+    start.y += r.c;
+  }
 }
 
 template <class D>
@@ -112,16 +122,33 @@ void RotateQuarterPixels(const SurfaceDesc* dst, const SurfaceDesc* src, bool cl
   }
 }
 
-void RotateNearestPixels(const SurfaceDesc* dst, const SurfaceDesc* src, Rotation r, RGBColour background) {
+void ReferenceRotateNearestPixels(const SurfaceDesc* dst, const SurfaceDesc* src, Rotation r,
+                                  RGBColour background) {
   switch (src->depthClass) {
-    case 0: return NearestT<Depth8>(dst, src, r, background);
-    case 1: return NearestT<Depth15>(dst, src, r, background);
-    case 2: return NearestT<Depth16>(dst, src, r, background);
-    case 3: return NearestT<Depth24>(dst, src, r, background);
-    case 4: return NearestT<Depth32>(dst, src, r, background);
+    case 0: return ReferenceNearestT<Depth8>(dst, src, r, background);
+    case 1: return ReferenceNearestT<Depth15>(dst, src, r, background);
+    case 2: return ReferenceNearestT<Depth16>(dst, src, r, background);
+    case 3: return ReferenceNearestT<Depth24>(dst, src, r, background);
+    case 4: return ReferenceNearestT<Depth32>(dst, src, r, background);
     default: return;
   }
 }
+
+void RotateNearestPixels(const SurfaceDesc* dst, const SurfaceDesc* src, Rotation r, RGBColour background) {
+  if (g_wide ? WideRotateNearest(dst, src, r, background) : BaselineRotateNearest(dst, src, r, background)) return;
+  ReferenceRotateNearestPixels(dst, src, r, background);
+}
+
+void RotateSmoothPixels(const SurfaceDesc* dst, const SurfaceDesc* src, Rotation r, RGBColour background,
+                        bool keepOut) {
+  if (g_wide ? WideRotateSmooth(dst, src, r, background, keepOut)
+             : BaselineRotateSmooth(dst, src, r, background, keepOut))
+    return;
+  ReferenceRotateSmoothPixels(dst, src, r, background, keepOut);
+}
+
+bool WideRotation() { return g_wide; }
+void UseWideRotation(bool on) { g_wide = on && platform::ReadProcessor().avx2; }
 
 void ReferenceRotateSmoothPixels(const SurfaceDesc* dst, const SurfaceDesc* src, Rotation r, RGBColour background,
                                  bool keepOut) {

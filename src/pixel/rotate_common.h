@@ -1,7 +1,7 @@
 #pragma once
 // What the rotation routines share: the first source point, the four taps of a bilinear
 // sample, and the per-depth reading, comparing and packing of colours. Internal linkage: the
-// optimized rotation is built from the same pieces in its own translation unit.
+// optimized rotations are built from the same pieces in their own translation units.
 #include <cstdint>
 
 #include "korvos/pixel/conversions.h"
@@ -20,30 +20,6 @@ inline RowStart FirstRowStart(const SurfaceDesc* src, const SurfaceDesc* dst, Ro
   const float sw = static_cast<float>(src->width), sh = static_cast<float>(src->height);
   const float dw = static_cast<float>(dst->width), dh = static_cast<float>(dst->height);
   return RowStart{sw * 0.5f - dw * 0.5f * r.c + dh * 0.5f * r.s, sh * 0.5f - dw * 0.5f * r.s - dh * 0.5f * r.c};
-}
-
-// Visits the destination in tiles (row chunks by column bands) for locality in the source,
-// while every row still steps its source point by the same serial additions as a plain
-// row-by-row walk: run(out, x, count, px, py) handles count pixels of one row from column x,
-// px and py being that row's source point, which it must advance past the run.
-template <class Run>
-inline void WalkTiles(const SurfaceDesc* src, const SurfaceDesc* dst, Rotation r, Run&& run) {
-  constexpr int32_t kRows = 64, kBand = 64;
-  float xs[kRows], ys[kRows];
-  RowStart start = FirstRowStart(src, dst, r);
-  for (int32_t y0 = 0; y0 < dst->height; y0 += kRows) {
-    const int32_t rows = dst->height - y0 < kRows ? dst->height - y0 : kRows;
-    for (int32_t j = 0; j < rows; ++j) {
-      xs[j] = start.x;
-      ys[j] = start.y;
-      start.x -= r.s;
-      start.y += r.c;
-    }
-    for (int32_t x0 = 0; x0 < dst->width; x0 += kBand) {
-      const int32_t count = dst->width - x0 < kBand ? dst->width - x0 : kBand;
-      for (int32_t j = 0; j < rows; ++j) run(dst->PixelAddress(0, y0 + j), x0, count, xs[j], ys[j]);
-    }
-  }
 }
 
 // Centre, right, lower and diagonal neighbour; a neighbour outside the source is the centre.
