@@ -1,6 +1,7 @@
 // Rotation: quarter turns, half turns across depths, exact angles, smoothing that reproduces
 // pixels on the grid and keeps the background out, alpha planes turned with their pixels,
-// refusals, and the SSE2 bilinear rotation against the reference at many angles.
+// refusals, the nearest reference against a plain walk, and the SSE2 and AVX2 forms against
+// the references.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "korvos/surfaces/surface.h"
 #include "pixel/pixel_format.h"
 #include "pixel/rotate.h"
+#include "platform/system/cpu.h"
 #include "random_cases.h"
 #include "support/prototypes.h"
 
@@ -169,11 +171,11 @@ TEST(Rotate, SmoothAlphaPlaneFollowsThePixels) {
   EXPECT_EQ(0, AlphaAt(dst, 0, 0));
 }
 
-// Nearest rotation written out row by row, for destinations larger than the tiles the
-// routine walks in.
-TEST(Rotate, NearestMatchesARowByRowWalk) {
+// The nearest reference against the same walk written with the library's rounding function,
+// in place of the reference's rounding by addition.
+TEST(Rotate, NearestReferenceMatchesARowByRowWalk) {
   test::Prng rng(990);
-  for (float angle : {30.0f, 359.5f, 91.25f, -45.0f}) {
+  for (float angle : {30.0f, 359.5f, 91.25f, -45.0f, 90.0f}) {
     SCOPED_TRACE(angle);
     for (int32_t dc : {0, 2, 3, 4}) {
       test::TestSurface src(test::SurfaceShape{dc, 97, 83});
@@ -184,7 +186,7 @@ TEST(Rotate, NearestMatchesARowByRowWalk) {
       actual.FillRandom(rng);
       expected.CopyFrom(actual);
       const pixel::Rotation r = pixel::RotationFor(angle);
-      pixel::RotateNearestPixels(actual.d(), src.d(), r, 0x00FF00);
+      pixel::ReferenceRotateNearestPixels(actual.d(), src.d(), r, 0x00FF00);
       const float sw = 97, sh = 83, dw = 150, dh = 140;
       float rowX = sw * 0.5f - dw * 0.5f * r.c + dh * 0.5f * r.s, rowY = sh * 0.5f - dw * 0.5f * r.s - dh * 0.5f * r.c;
       for (int32_t y = 0; y < 140; ++y, rowX -= r.s, rowY += r.c) {
@@ -202,45 +204,126 @@ TEST(Rotate, NearestMatchesARowByRowWalk) {
   }
 }
 
-TEST(Rotate, SimdSmoothMatchesReference) {
-  const float angles[] = {0.0f, 90.0f, 180.0f, 270.0f, 0.001f, 359.99f, 30.0f, 45.0f, -17.5f, 123.4f};
-  for (int32_t dc : {3, 4}) {
-    const test::SeedList seeds(950 + static_cast<uint64_t>(dc), 80);
+// The SSE2 and, where the processor has it, the AVX2 forms against the references.
+class RotatePaths : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    if (GetParam() && !platform::ReadProcessor().avx2) GTEST_SKIP() << "no AVX2";
+    pixel::UseWideRotation(GetParam());
+  }
+  void TearDown() override { pixel::UseWideRotation(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Rotate, RotatePaths, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Wide" : "Sse2"; });
+
+// Exact angles, tiny turns and turns just short of a full one, and random angles.
+float RandomAngle(test::Prng& rng) {
+  const float exact[] = {0.0f, 90.0f, 180.0f, 270.0f, 0.001f, -0.0001f, 359.99f, 359.9999f, 30.0f, 45.0f, -17.5f};
+  if (rng.Chance(50)) return exact[rng.Below(sizeof exact / sizeof exact[0])];
+  return static_cast<float>(rng.Range(-720, 720)) * 0.37f;
+}
+
+// Sources and destinations from 1 x 1 up to several tiles and groups of rows, odd widths,
+// bottom-up, padded, against guard pages on either side.
+test::SurfaceShape RotationShape(test::Prng& rng, int32_t dc) {
+  test::SurfaceShape s = test::RandomShape(rng, dc);
+  if (rng.Chance(10)) s.width = s.height = 1;
+  else if (rng.Chance(35)) s.height = rng.Range(1, 150);
+  s.guardBefore = s.guarded && rng.Chance(50);
+  return s;
+}
+
+// One random case: source, destination, angle, background, and for the bilinear form whether
+// the background stays out. Depth 0 sources have a random palette.
+struct RotationCase {
+  RotationCase(test::Prng& rng, int32_t dc)
+      : from(RotationShape(rng, dc)),
+        to(RotationShape(rng, dc)),
+        src(from, dc == 0 ? palette.get() : nullptr),
+        actual(to),
+        expected(to) {
+    palette.Randomize(rng);
+    palette.SeedCache();
+    key = rng.Next32() & 0xFFFFFF;
+    src.FillRandom(rng);
+    // Pixels equal to the background, which the bilinear form may keep out.
+    if (dc >= 3 && rng.Chance(50)) src.FillRandomWith(rng, pixel::SwapRedBlue(key), 30);
+    actual.FillRandom(rng);
+    expected.CopyFrom(actual);
+    angle = RandomAngle(rng);
+    keepOut = rng.Chance(50);
+  }
+  std::string Describe() const {
+    return src.Describe() + " -> " + actual.Describe() + " by " + std::to_string(angle) +
+           (keepOut ? " keeping the background out" : "");
+  }
+  test::TestPalette palette;
+  test::SurfaceShape from, to;
+  test::TestSurface src, actual, expected;
+  uint32_t key = 0;
+  float angle = 0;
+  bool keepOut = false;
+};
+
+TEST_P(RotatePaths, NearestMatchesReference) {
+  for (int32_t dc = 0; dc < 5; ++dc) {
+    const test::SeedList seeds(960 + static_cast<uint64_t>(dc), 120);
     for (int i = 0; i < seeds.size(); ++i) {
       KORVO_SEED_TRACE(seeds[i]);
       test::Prng rng(seeds[i]);
-      test::TestSurface src(test::RandomShape(rng, dc));
-      test::SurfaceShape shape = test::RandomShape(rng, dc);
-      test::TestSurface actual(shape), expected(shape);
-      src.FillRandom(rng);
-      const uint32_t key = rng.Next32() & 0xFFFFFF;
-      if (rng.Chance(50)) src.FillRandomWith(rng, pixel::SwapRedBlue(key), 30);
-      actual.FillRandom(rng);
-      expected.CopyFrom(actual);
-      const float angle = rng.Chance(50) ? angles[rng.Below(10)] : static_cast<float>(rng.Range(-720, 720)) * 0.37f;
-      const pixel::Rotation r = pixel::RotationFor(angle);
-      const bool keepOut = rng.Chance(50);
-      SCOPED_TRACE(::testing::Message() << src.Describe() << " -> " << actual.Describe() << " by " << angle
-                                        << (keepOut ? " keeping the key out" : ""));
-      pixel::RotateSmoothPixels(actual.d(), src.d(), r, key, keepOut);
-      pixel::ReferenceRotateSmoothPixels(expected.d(), src.d(), r, key, keepOut);
-      ASSERT_TRUE(test::SameBuffer(actual, expected));
+      RotationCase c(rng, dc);
+      SCOPED_TRACE(c.Describe());
+      const pixel::Rotation r = pixel::RotationFor(c.angle);
+      pixel::RotateNearestPixels(c.actual.d(), c.src.d(), r, c.key);
+      pixel::ReferenceRotateNearestPixels(c.expected.d(), c.src.d(), r, c.key);
+      ASSERT_TRUE(test::SameBuffer(c.actual, c.expected));
     }
   }
-  // Larger surfaces, where whole groups of destination pixels fall inside the source.
+}
+
+TEST_P(RotatePaths, SmoothMatchesReference) {
+  for (int32_t dc : {3, 4}) {
+    const test::SeedList seeds(950 + static_cast<uint64_t>(dc), 150);
+    for (int i = 0; i < seeds.size(); ++i) {
+      KORVO_SEED_TRACE(seeds[i]);
+      test::Prng rng(seeds[i]);
+      RotationCase c(rng, dc);
+      SCOPED_TRACE(c.Describe());
+      const pixel::Rotation r = pixel::RotationFor(c.angle);
+      pixel::RotateSmoothPixels(c.actual.d(), c.src.d(), r, c.key, c.keepOut);
+      pixel::ReferenceRotateSmoothPixels(c.expected.d(), c.src.d(), r, c.key, c.keepOut);
+      ASSERT_TRUE(test::SameBuffer(c.actual, c.expected));
+    }
+  }
+}
+
+// Larger surfaces at every listed angle: whole tiles, bands and groups of rows, with the
+// sources' sides far from a multiple of the lane counts.
+TEST_P(RotatePaths, LargeSurfacesMatchReference) {
   test::Prng rng(977);
-  for (float angle : angles) {
+  for (float angle : {0.0f, 90.0f, 180.0f, 270.0f, 0.001f, 359.99f, 30.0f, 45.0f, -17.5f, 123.4f}) {
     SCOPED_TRACE(angle);
-    test::SurfaceShape from{4, 64, 48}, to{4, 81, 70};
-    from.bottomUp = true;
-    to.padding = 4;
-    test::TestSurface src(from), actual(to), expected(to);
-    src.FillRandom(rng);
-    actual.FillRandom(rng);
-    expected.CopyFrom(actual);
-    pixel::RotateSmoothPixels(actual.d(), src.d(), pixel::RotationFor(angle), 0x123456, false);
-    pixel::ReferenceRotateSmoothPixels(expected.d(), src.d(), pixel::RotationFor(angle), 0x123456, false);
-    ASSERT_TRUE(test::SameBuffer(actual, expected));
+    for (int32_t dc : {0, 3, 4}) {
+      test::SurfaceShape from{dc, 131, 77}, to{dc, 163, 141};
+      from.bottomUp = true;
+      to.padding = 4;
+      test::TestSurface src(from), actual(to), expected(to);
+      const pixel::Rotation r = pixel::RotationFor(angle);
+      for (int smooth = 0; smooth < (dc >= 3 ? 2 : 1); ++smooth) {
+        src.FillRandom(rng);
+        actual.FillRandom(rng);
+        expected.CopyFrom(actual);
+        if (smooth) {
+          pixel::RotateSmoothPixels(actual.d(), src.d(), r, 0x123456, false);
+          pixel::ReferenceRotateSmoothPixels(expected.d(), src.d(), r, 0x123456, false);
+        } else {
+          pixel::RotateNearestPixels(actual.d(), src.d(), r, 0x123456);
+          pixel::ReferenceRotateNearestPixels(expected.d(), src.d(), r, 0x123456);
+        }
+        ASSERT_TRUE(test::SameBuffer(actual, expected)) << "depth class " << dc << (smooth ? " smooth" : " nearest");
+      }
+    }
   }
 }
 
