@@ -15,6 +15,7 @@
 #include "platform/system/cpu.h"
 #include "random_cases.h"
 #include "support/prototypes.h"
+#include "surfaces/library_state.h"
 
 namespace korvo {
 namespace {
@@ -323,6 +324,60 @@ TEST_P(RotatePaths, LargeSurfacesMatchReference) {
         }
         ASSERT_TRUE(test::SameBuffer(actual, expected)) << "depth class " << dc << (smooth ? " smooth" : " nearest");
       }
+    }
+  }
+}
+
+// Whole native words of a 32-bit surface, fourth byte included.
+uint32_t Word(cGfxSurface& s, int x, int y) { return pixel::PixelIO<4>::Load(s.implementation->PixelAddress(x, y)); }
+void SetWord(cGfxSurface& s, int x, int y, uint32_t v) { pixel::PixelIO<4>::Store(s.implementation->PixelAddress(x, y), v); }
+
+// The surface operation on each path: pixels as the references give them, the alpha plane
+// (made in the destination) as the references turn it seen as grey 8-bit pixels, with the
+// transparency flag ignored because the source has coverage.
+TEST_P(RotatePaths, SurfaceRotationTurnsPixelsAndCoverage) {
+  test::Prng rng(985);
+  for (float angle : {30.0f, 270.0f, -123.4f}) {
+    for (int32_t smooth : {0, 1}) {
+      SCOPED_TRACE(::testing::Message() << angle << (smooth ? " smooth" : " nearest"));
+      cGfxSurface src, actual, expected;
+      Make(src, 32, 45, 29, false);
+      Make(actual, 32, 53, 47, false);
+      Make(expected, 32, 53, 47, false);
+      const RGBColour background = 0x00FF00;
+      // Some pixels equal the background, which only a source without coverage keeps out.
+      for (int y = 0; y < 29; ++y)
+        for (int x = 0; x < 45; ++x) SetWord(src, x, y, rng.Chance(20) ? pixel::SwapRedBlue(background) : rng.Next32());
+      src.CreateAlpha();
+      expected.CreateAlpha();
+      ASSERT_NE(src.GetAlphaBits(), nullptr);
+      ASSERT_NE(expected.GetAlphaBits(), nullptr);
+      for (int y = 0; y < 29; ++y)
+        for (int x = 0; x < 45; ++x) src.GetAlphaBits()[y * src.GetAlphaPitch() + x] = uint8_t(rng.Next32());
+      for (int y = 0; y < 47; ++y)
+        for (int x = 0; x < 53; ++x) {
+          const uint32_t v = rng.Next32();
+          SetWord(actual, x, y, v);
+          SetWord(expected, x, y, v);
+        }
+      ASSERT_EQ(1, src.implementation->RotateSurface(actual.implementation, angle, smooth, background, 1));
+      ASSERT_NE(actual.GetAlphaBits(), nullptr);
+
+      const pixel::Rotation r = pixel::RotationFor(angle);
+      SurfaceDesc from = src.implementation->AlphaPlane(), to = expected.implementation->AlphaPlane();
+      from.palette = to.palette = GreyPalette();
+      if (smooth) {
+        pixel::ReferenceRotateSmoothPixels(expected.implementation, src.implementation, r, background, false);
+        pixel::ReferenceRotateSmoothPixels(&to, &from, r, 0, false);
+      } else {
+        pixel::ReferenceRotateNearestPixels(expected.implementation, src.implementation, r, background);
+        pixel::ReferenceRotateNearestPixels(&to, &from, r, 0);
+      }
+      for (int y = 0; y < 47; ++y)
+        for (int x = 0; x < 53; ++x) {
+          ASSERT_EQ(Word(expected, x, y), Word(actual, x, y)) << x << "," << y;
+          ASSERT_EQ(AlphaAt(expected, x, y), AlphaAt(actual, x, y)) << x << "," << y;
+        }
     }
   }
 }
