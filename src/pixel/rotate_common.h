@@ -8,6 +8,15 @@
 #include "pixel/pixel_format.h"
 #include "pixel/rotate.h"
 
+// The bytes of a rotation are defined by products and sums that round separately. GCC
+// contracts a * b + c (intrinsics included) into a fused multiply-add in C++ whenever the
+// target has one, so no rotation code may be built for such a target: not the whole build
+// (checked here), nor the wide forms, which add AVX2 only (a target pragma sets no macro to
+// check; the comparisons of the wide forms with the baseline references catch it).
+#if defined(__FMA__) || defined(__FMA4__)
+#error "rotation must be built for a target without fused multiply-add"
+#endif
+
 namespace korvo::pixel {
 namespace {
 
