@@ -14,7 +14,7 @@
 //   LoadF StoreF SetF Add Sub Mul   float lanes
 //   Ge Lt (float compares to masks), Trunc, ToFloat
 //   SetI AddI And Or AndNot Eq Gt Select Slli Srli Srai MulLo Clamp255 Mask
-//   StoreI LoadI LoadU StoreU Gather32 Transpose
+//   StoreI FromWords LoadU StoreU Gather32 Transpose
 #include <cstddef>
 #include <cstdint>
 
@@ -97,7 +97,7 @@ inline typename P::I LoadPixels(const uint8_t* base, typename P::I off, typename
     alignas(32) uint32_t v[P::kLanes];
     P::StoreI(o, P::And(off, mask));  // lane offsets outside the mask read pixel (0, 0)
     for (int k = 0; k < P::kLanes; ++k) v[k] = PixelIO<Bytes>::Load(base + o[k]);
-    return P::Select(mask, P::LoadI(v), fill);
+    return P::Select(mask, P::FromWords(v), fill);
   }
 }
 

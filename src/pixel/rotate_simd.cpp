@@ -59,7 +59,13 @@ struct LanesSse2 {
   static int Mask(I m) { return _mm_movemask_ps(_mm_castsi128_ps(m)); }
 
   static void StoreI(int32_t* p, I v) { _mm_store_si128(reinterpret_cast<__m128i*>(p), v); }
-  static I LoadI(const uint32_t* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); }
+  // Lanes from words just written one by one: built in registers, since one wide load of
+  // narrower stores would wait for them to retire.
+  static I FromWords(const uint32_t* w) {
+    const I lo = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(w[0])), _mm_cvtsi32_si128(static_cast<int>(w[1])));
+    const I hi = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(w[2])), _mm_cvtsi32_si128(static_cast<int>(w[3])));
+    return _mm_unpacklo_epi64(lo, hi);
+  }
   static I LoadU(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
   static void StoreU(uint8_t* p, I v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 

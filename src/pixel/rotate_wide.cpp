@@ -58,7 +58,14 @@ struct LanesAvx2 {
   static int Mask(I m) { return _mm256_movemask_ps(_mm256_castsi256_ps(m)); }
 
   static void StoreI(int32_t* p, I v) { _mm256_store_si256(reinterpret_cast<__m256i*>(p), v); }
-  static I LoadI(const uint32_t* p) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(p)); }
+  // Lanes from words just written one by one (see the SSE2 policy).
+  static I FromWords(const uint32_t* w) {
+    const __m128i lo = _mm_setr_epi32(static_cast<int>(w[0]), static_cast<int>(w[1]), static_cast<int>(w[2]),
+                                      static_cast<int>(w[3]));
+    const __m128i hi = _mm_setr_epi32(static_cast<int>(w[4]), static_cast<int>(w[5]), static_cast<int>(w[6]),
+                                      static_cast<int>(w[7]));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+  }
   static I LoadU(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
   static void StoreU(uint8_t* p, I v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
   // Words at base + off where mask is set (lanes whose mask is clear are not read), fill elsewhere.
