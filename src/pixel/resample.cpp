@@ -218,7 +218,9 @@ int32_t ResampleRows(cSurfaceImplementation* src, int32_t sx, int32_t sy, int32_
     context.padKind = plan.kind.get();
     context.padPaired = plan.paired.get();
     context.padTaps = plan.taps;
+    context.run = &plan.run;
   }
+  context.inPixels = sw;
   const bool direct = src->depthClass == DC_32;
   if (direct) context.inBytes = 4;
   // 32-bit to 32-bit: the results go straight into the destination row, fourth byte 0, as
@@ -345,7 +347,9 @@ int32_t ResampleBoth32(cSurfaceImplementation* src, int32_t sx, int32_t sy, int3
     rowContext.padKind = plan.kind.get();
     rowContext.padPaired = plan.paired.get();
     rowContext.padTaps = plan.taps;
+    rowContext.run = &plan.run;
   }
+  rowContext.inPixels = sw;
   ResampleLineContext downContext = Context(transparency != 0, transparent);
   downContext.outBytes = 4;
 

@@ -51,18 +51,19 @@ inline bool Touched(const uint8_t* transparent, const ContributionEntry& e) {
   return false;
 }
 
+// Entries from..to-1 (out points at entry 0); from is even.
 template <int kPairs>
 void WideRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out, const ContributionTable& table,
-             const ResampleLineContext& context) {
+             int32_t from, int32_t to, const ResampleLineContext& context) {
   // Held in locals: the stores through out could otherwise alias them.
-  const int32_t outStep = context.outBytes, count = table.count;
+  const int32_t outStep = context.outBytes, count = to;
   const uint32_t keep = outStep == 4 ? 0x00FFFFFFu : 0xFFFFFFFFu;
   const bool aware = context.aware;
   const uint8_t* const kinds = context.padKind;
   const int32_t* const start = context.padStart;
   const __m256i* const paired = reinterpret_cast<const __m256i*>(context.padPaired);
   const ContributionEntry* const entries = table.entries.get();
-  int32_t j = 0;
+  int32_t j = from;
   for (; j + 2 <= count; j += 2) {
     // Pairs with a transparent contributor, or with one sum and one copy or average, go
     // through the SSE2 form, which settles each of the two pixels by itself.
@@ -100,19 +101,124 @@ void WideRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out, const 
   if (j < count) SimdResampleRange(in, transparent, out + static_cast<ptrdiff_t>(outStep) * j, table, j, count, context);
 }
 
+using WideRowFn = void (*)(const uint8_t*, const uint8_t*, uint8_t*, const ContributionTable&, int32_t, int32_t,
+                           const ResampleLineContext&);
+
+// Entries from..to-1 through the paired plan, an odd first one through the SSE2 form.
+void WideRange(WideRowFn row, const uint8_t* in, const uint8_t* transparent, uint8_t* out,
+               const ContributionTable& table, int32_t from, int32_t to, const ResampleLineContext& context) {
+  if (from >= to) return;
+  if (from & 1) {
+    SimdResampleRange(in, transparent, out + static_cast<ptrdiff_t>(context.outBytes) * from, table, from, from + 1,
+                      context);
+    ++from;
+  }
+  row(in, transparent, out, table, from, to, context);
+}
+
 }  // namespace
 
 void WideResampleRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out, const ContributionTable& table,
                      const ResampleLineContext& context) {
+  WideRowFn row = nullptr;
   if (context.padPaired != nullptr && context.inBytes == 4) {
     switch (context.padTaps) {
-      case 2: return WideRow<1>(in, transparent, out, table, context);
-      case 4: return WideRow<2>(in, transparent, out, table, context);
-      case 6: return WideRow<3>(in, transparent, out, table, context);
+      case 2: row = WideRow<1>; break;
+      case 4: row = WideRow<2>; break;
+      case 6: row = WideRow<3>; break;
       default: break;
     }
   }
-  SimdResampleRow(in, transparent, out, table, context);
+  if (row == nullptr) {
+    SimdResampleRow(in, transparent, out, table, context);
+    return;
+  }
+  if (context.run != nullptr && context.run->to > context.run->from && context.outBytes == 4) {
+    WideRange(row, in, transparent, out, table, 0, context.run->from, context);
+    const int32_t j = WideRunRow(in, transparent, out, table, context);
+    WideRange(row, in, transparent, out, table, j, table.count, context);
+    return;
+  }
+  row(in, transparent, out, table, 0, table.count, context);
+}
+
+namespace {
+
+// The result bytes' 16-bit values from T (see FactoredWeights).
+inline __m256i Finish(__m256i t, __m256i g) {
+  return _mm256_add_epi16(_mm256_mulhi_epu16(t, g), _mm256_srli_epi16(_mm256_mullo_epi16(t, g), 15));
+}
+
+inline __m256i AddTimes(__m256i acc, __m256i v, uint16_t k, __m256i kv) {
+  return _mm256_add_epi16(acc, k == 1 ? v : _mm256_mullo_epi16(v, kv));
+}
+
+inline bool AnyMarked(const uint8_t* p, int32_t count) {
+  for (int32_t i = 0; i < count; ++i)
+    if (p[i]) return true;
+  return false;
+}
+
+}  // namespace
+
+int32_t WideRunRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out, const ContributionTable& table,
+                   const ResampleLineContext& context) {
+  const RowRun& run = *context.run;
+  const FactoredWeights& fw = run.weights;
+  const int32_t taps = fw.taps;
+  const __m256i g = _mm256_set1_epi16(static_cast<int16_t>(fw.factor));
+  __m256i k[kMaxFactorTaps];
+  for (int32_t t = 0; t < taps; ++t) k[t] = _mm256_set1_epi16(static_cast<int16_t>(fw.k[t]));
+  const __m256i zero = _mm256_setzero_si256(), keep = _mm256_set1_epi32(0x00FFFFFF);
+  const bool aware = context.aware;
+  // Eight entries need source pixels f .. f + 14 + taps - 1; the second load of the last
+  // tap reads one more, f + taps + 14, which must be inside the line.
+  int32_t j = run.from, f = run.first;
+  for (; j + 8 <= run.to && f + taps + 14 < context.inPixels; j += 8, f += 16) {
+    if (aware && AnyMarked(transparent + f, 14 + taps)) {
+      SimdResampleRange(in, transparent, out + 4 * static_cast<ptrdiff_t>(j), table, j, j + 8, context);
+      continue;
+    }
+    __m256i lo = zero, hi = zero;
+    for (int32_t t = 0; t < taps; ++t) {
+      const uint8_t* p = in + 4 * static_cast<ptrdiff_t>(f + t);
+      const __m256 a = _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+      const __m256 b = _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)));
+      // Tap t of entries (0, 1, 4, 5 | 2, 3, 6, 7) of the eight, by 128-bit lane; the
+      // unpacks then give entries (0, 1 | 2, 3) and (4, 5 | 6, 7).
+      const __m256i even = _mm256_castps_si256(_mm256_shuffle_ps(a, b, 0x88));
+      lo = AddTimes(lo, _mm256_unpacklo_epi8(even, zero), fw.k[t], k[t]);
+      hi = AddTimes(hi, _mm256_unpackhi_epi8(even, zero), fw.k[t], k[t]);
+    }
+    // The pack gives entries (0, 1, 4, 5 | 2, 3, 6, 7); the permute puts them in order.
+    const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(Finish(lo, g), Finish(hi, g)), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * static_cast<ptrdiff_t>(j)),
+                        _mm256_and_si256(bytes, keep));
+  }
+  return j;
+}
+
+int32_t WideFactoredAcross(const uint8_t* const* rows, const FactoredWeights& fw, int32_t bytes, int32_t step,
+                           uint8_t* out) {
+  const int32_t taps = fw.taps;
+  const __m256i g = _mm256_set1_epi16(static_cast<int16_t>(fw.factor));
+  __m256i k[kMaxFactorTaps];
+  for (int32_t t = 0; t < taps; ++t) k[t] = _mm256_set1_epi16(static_cast<int16_t>(fw.k[t]));
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i keep = step == 4 ? _mm256_set1_epi32(0x00FFFFFF) : _mm256_set1_epi32(-1);
+  int32_t i = 0;
+  // Unpacks and the pack work within 128-bit lanes, so the bytes come back in their order.
+  for (; i + 32 <= bytes; i += 32) {
+    __m256i lo = zero, hi = zero;
+    for (int32_t t = 0; t < taps; ++t) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[t] + i));
+      lo = AddTimes(lo, _mm256_unpacklo_epi8(v, zero), fw.k[t], k[t]);
+      hi = AddTimes(hi, _mm256_unpackhi_epi8(v, zero), fw.k[t], k[t]);
+    }
+    const __m256i packed = _mm256_packus_epi16(Finish(lo, g), Finish(hi, g));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_and_si256(packed, keep));
+  }
+  return i;
 }
 
 int32_t WideSumAcross(const uint8_t* const* rows, const int32_t* weights, int32_t taps, int32_t bytes,
