@@ -161,8 +161,71 @@ inline bool AnyMarked(const uint8_t* p, int32_t count) {
 
 }  // namespace
 
+namespace {
+
+// Whether byte multiply-adds can form the sums: every k a signed byte, and the two of a pair
+// small enough that 255 times their sum stays below the 16-bit signed limit.
+bool BytePairs(const FactoredWeights& fw) {
+  for (int32_t t = 0; t < fw.taps; ++t)
+    if (fw.k[t] > 127) return false;
+  for (int32_t t = 0; t < fw.taps; t += 2) {
+    const uint32_t pair = fw.k[t] + (t + 1 < fw.taps ? fw.k[t + 1] : 0u);
+    if (pair * 255u > 32767u) return false;
+  }
+  return true;
+}
+
+// The tap pairs (k_t, k_t+1) as byte pairs for the multiply-adds; a lone last tap pairs with 0.
+void PairVectors(const FactoredWeights& fw, __m256i* pairs) {
+  for (int32_t t = 0; t < fw.taps; t += 2) {
+    const uint32_t a = fw.k[t], b = t + 1 < fw.taps ? fw.k[t + 1] : 0u;
+    pairs[t / 2] = _mm256_set1_epi16(static_cast<int16_t>(a | (b << 8)));
+  }
+}
+
+// Runs whose tap pairs fit byte multiply-adds: a load at pixel q holds (q, q + 1) and
+// (q + 2, q + 3) in its low lane and (q + 4, q + 5), (q + 6, q + 7) in its high lane, the two
+// consecutive taps of four entries; a shuffle puts each channel's two bytes side by side
+// (fourth bytes dropped to 0), and one multiply-add gives k_t b_t + k_t+1 b_t+1 per channel.
+int32_t BytePairRunRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out, const ContributionTable& table,
+                       const ResampleLineContext& context) {
+  const RowRun& run = *context.run;
+  const FactoredWeights& fw = run.weights;
+  const int32_t taps = fw.taps, pairCount = (taps + 1) / 2;
+  const __m256i g = _mm256_set1_epi16(static_cast<int16_t>(fw.factor));
+  __m256i pairs[kMaxFactorTaps / 2];
+  PairVectors(fw, pairs);
+  const __m256i order = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, -1, -1, 8, 12, 9, 13, 10, 14, -1, -1,  //
+                                         0, 4, 1, 5, 2, 6, -1, -1, 8, 12, 9, 13, 10, 14, -1, -1);
+  const bool aware = context.aware;
+  // Eight entries read pixels f + t .. f + t + 15 for their pair starting at tap t; the last
+  // pair starts at taps - 1 at most.
+  int32_t j = run.from, f = run.first;
+  for (; j + 8 <= run.to && f + taps + 14 < context.inPixels; j += 8, f += 16) {
+    if (aware && AnyMarked(transparent + f, 14 + taps)) {
+      SimdResampleRange(in, transparent, out + 4 * static_cast<ptrdiff_t>(j), table, j, j + 8, context);
+      continue;
+    }
+    __m256i lo = _mm256_setzero_si256(), hi = _mm256_setzero_si256();
+    for (int32_t q = 0; q < pairCount; ++q) {
+      const uint8_t* p = in + 4 * static_cast<ptrdiff_t>(f + 2 * q);
+      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+      lo = _mm256_add_epi16(lo, _mm256_maddubs_epi16(_mm256_shuffle_epi8(a, order), pairs[q]));
+      hi = _mm256_add_epi16(hi, _mm256_maddubs_epi16(_mm256_shuffle_epi8(b, order), pairs[q]));
+    }
+    // lo holds entries (0, 1 | 2, 3), hi (4, 5 | 6, 7); the pack interleaves their lanes.
+    const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(Finish(lo, g), Finish(hi, g)), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * static_cast<ptrdiff_t>(j)), bytes);
+  }
+  return j;
+}
+
+}  // namespace
+
 int32_t WideRunRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out, const ContributionTable& table,
                    const ResampleLineContext& context) {
+  if (BytePairs(context.run->weights)) return BytePairRunRow(in, transparent, out, table, context);
   const RowRun& run = *context.run;
   const FactoredWeights& fw = run.weights;
   const int32_t taps = fw.taps;
@@ -208,6 +271,23 @@ int32_t WideFactoredAcross(const uint8_t* const* rows, const FactoredWeights& fw
   const __m256i keep = step == 4 ? _mm256_set1_epi32(0x00FFFFFF) : _mm256_set1_epi32(-1);
   int32_t i = 0;
   // Unpacks and the pack work within 128-bit lanes, so the bytes come back in their order.
+  if (BytePairs(fw)) {
+    // Two rows' bytes side by side, one multiply-add per pair of taps.
+    __m256i pairs[kMaxFactorTaps / 2];
+    PairVectors(fw, pairs);
+    for (; i + 32 <= bytes; i += 32) {
+      __m256i lo = zero, hi = zero;
+      for (int32_t t = 0; t < taps; t += 2) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[t] + i));
+        const __m256i b = t + 1 < taps ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[t + 1] + i)) : zero;
+        lo = _mm256_add_epi16(lo, _mm256_maddubs_epi16(_mm256_unpacklo_epi8(a, b), pairs[t / 2]));
+        hi = _mm256_add_epi16(hi, _mm256_maddubs_epi16(_mm256_unpackhi_epi8(a, b), pairs[t / 2]));
+      }
+      const __m256i packed = _mm256_packus_epi16(Finish(lo, g), Finish(hi, g));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_and_si256(packed, keep));
+    }
+    return i;
+  }
   for (; i + 32 <= bytes; i += 32) {
     __m256i lo = zero, hi = zero;
     for (int32_t t = 0; t < taps; ++t) {
