@@ -187,36 +187,66 @@ void PairVectors(const FactoredWeights& fw, __m256i* pairs) {
 // (q + 2, q + 3) in its low lane and (q + 4, q + 5), (q + 6, q + 7) in its high lane, the two
 // consecutive taps of four entries; a shuffle puts each channel's two bytes side by side
 // (fourth bytes dropped to 0), and one multiply-add gives k_t b_t + k_t+1 b_t+1 per channel.
+// A lone last tap t pairs with tap t - 1 at weight 0, so no pixel past the entries is read.
+// Eight entries starting at pixel f at a time; kPairs of them.
+template <int kPairs>
+inline void BytePairBlock(const uint8_t* in, int32_t f, const int32_t* pairStart, const __m256i* pairs, __m256i g,
+                          uint8_t* out) {
+  const __m256i order = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, -1, -1, 8, 12, 9, 13, 10, 14, -1, -1,  //
+                                         0, 4, 1, 5, 2, 6, -1, -1, 8, 12, 9, 13, 10, 14, -1, -1);
+  __m256i lo = _mm256_setzero_si256(), hi = _mm256_setzero_si256();
+  for (int q = 0; q < kPairs; ++q) {
+    const uint8_t* p = in + 4 * static_cast<ptrdiff_t>(f + pairStart[q]);
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    lo = _mm256_add_epi16(lo, _mm256_maddubs_epi16(_mm256_shuffle_epi8(a, order), pairs[q]));
+    hi = _mm256_add_epi16(hi, _mm256_maddubs_epi16(_mm256_shuffle_epi8(b, order), pairs[q]));
+  }
+  // lo holds entries (0, 1 | 2, 3), hi (4, 5 | 6, 7); the pack interleaves their lanes.
+  const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(Finish(lo, g), Finish(hi, g)), 0xD8);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
+}
+
+template <int kPairs>
 int32_t BytePairRunRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out, const ContributionTable& table,
                        const ResampleLineContext& context) {
   const RowRun& run = *context.run;
   const FactoredWeights& fw = run.weights;
-  const int32_t taps = fw.taps, pairCount = (taps + 1) / 2;
+  const int32_t taps = fw.taps;
   const __m256i g = _mm256_set1_epi16(static_cast<int16_t>(fw.factor));
-  __m256i pairs[kMaxFactorTaps / 2];
-  PairVectors(fw, pairs);
-  const __m256i order = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, -1, -1, 8, 12, 9, 13, 10, 14, -1, -1,  //
-                                         0, 4, 1, 5, 2, 6, -1, -1, 8, 12, 9, 13, 10, 14, -1, -1);
+  __m256i pairs[kPairs];
+  int32_t pairStart[kPairs];
+  for (int q = 0; q < kPairs; ++q) {
+    const int32_t t = 2 * q;
+    const bool lone = t + 1 == taps;
+    const uint32_t a = lone ? 0u : fw.k[t], b = lone ? fw.k[t] : fw.k[t + 1];
+    pairs[q] = _mm256_set1_epi16(static_cast<int16_t>(a | (b << 8)));
+    pairStart[q] = lone ? t - 1 : t;
+  }
+  // Eight entries read pixels f .. f + 15 + the last pair's start, at most f + taps + 13.
+  const int32_t reach = 13 + taps;
   const bool aware = context.aware;
-  // Eight entries read pixels f + t .. f + t + 15 for their pair starting at tap t; the last
-  // pair starts at taps - 1 at most.
-  int32_t j = run.from, f = run.first;
-  for (; j + 8 <= run.to && f + taps + 14 < context.inPixels; j += 8, f += 16) {
+  const int32_t first = run.first;
+  auto block = [&](int32_t j) {
+    const int32_t f = first + 2 * (j - run.from);
     if (aware && AnyMarked(transparent + f, 14 + taps)) {
       SimdResampleRange(in, transparent, out + 4 * static_cast<ptrdiff_t>(j), table, j, j + 8, context);
-      continue;
+      return;
     }
-    __m256i lo = _mm256_setzero_si256(), hi = _mm256_setzero_si256();
-    for (int32_t q = 0; q < pairCount; ++q) {
-      const uint8_t* p = in + 4 * static_cast<ptrdiff_t>(f + 2 * q);
-      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-      lo = _mm256_add_epi16(lo, _mm256_maddubs_epi16(_mm256_shuffle_epi8(a, order), pairs[q]));
-      hi = _mm256_add_epi16(hi, _mm256_maddubs_epi16(_mm256_shuffle_epi8(b, order), pairs[q]));
+    BytePairBlock<kPairs>(in, f, pairStart, pairs, g, out + 4 * static_cast<ptrdiff_t>(j));
+  };
+  auto fits = [&](int32_t j) { return first + 2 * (j - run.from) + reach < context.inPixels; };
+  int32_t j = run.from;
+  for (; j + 8 <= run.to && fits(j); j += 8) block(j);
+  // The entries left over: one more block that ends with the run, overlapping the last one
+  // (the entries it recomputes get the same bytes), where its pixels are inside the line.
+  if (j < run.to && run.to - run.from >= 8) {
+    int32_t last = run.to - 8;
+    while (last > j - 8 && !fits(last)) --last;
+    if (last > j - 8 && last >= run.from) {
+      block(last);
+      j = last + 8;
     }
-    // lo holds entries (0, 1 | 2, 3), hi (4, 5 | 6, 7); the pack interleaves their lanes.
-    const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(Finish(lo, g), Finish(hi, g)), 0xD8);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * static_cast<ptrdiff_t>(j)), bytes);
   }
   return j;
 }
@@ -225,7 +255,15 @@ int32_t BytePairRunRow(const uint8_t* in, const uint8_t* transparent, uint8_t* o
 
 int32_t WideRunRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out, const ContributionTable& table,
                    const ResampleLineContext& context) {
-  if (BytePairs(context.run->weights)) return BytePairRunRow(in, transparent, out, table, context);
+  if (BytePairs(context.run->weights) && context.run->weights.taps >= 2) {
+    switch ((context.run->weights.taps + 1) / 2) {
+      case 1: return BytePairRunRow<1>(in, transparent, out, table, context);
+      case 2: return BytePairRunRow<2>(in, transparent, out, table, context);
+      case 3: return BytePairRunRow<3>(in, transparent, out, table, context);
+      case 4: return BytePairRunRow<4>(in, transparent, out, table, context);
+      default: break;
+    }
+  }
   const RowRun& run = *context.run;
   const FactoredWeights& fw = run.weights;
   const int32_t taps = fw.taps;
