@@ -37,8 +37,9 @@ std::unique_ptr<T[]> Allocate(size_t n) {
 // conversions can fill and read it. Spare bytes at the end let whole-register reads of the
 // last pixels stay inside the allocation.
 struct Line24 {
-  bool Make(int32_t pixels) {
-    const size_t size = static_cast<size_t>(pixels) * 3 + 16;
+  // bytesPerPixel 4 makes a 32-bit line instead, whose fourth bytes conversions store as 0.
+  bool Make(int32_t pixels, int32_t bytesPerPixel = 3) {
+    const size_t size = static_cast<size_t>(pixels) * bytesPerPixel + 32;
     bytes = Allocate<uint8_t>(size);
     if (!bytes) return false;
     std::memset(bytes.get(), 0, size);
@@ -47,11 +48,11 @@ struct Line24 {
     desc.height = 1;
     desc.clipRight = pixels;
     desc.clipBottom = 1;
-    desc.depth = 24;
-    desc.depthClass = DC_24;
+    desc.depth = bytesPerPixel * 8;
+    desc.depthClass = bytesPerPixel == 4 ? DC_32 : DC_24;
     desc.buffer = desc.firstRow = bytes.get();
-    desc.stride = desc.pitch = pixels * 3;
-    desc.bytesPerPixel = 3;
+    desc.stride = desc.pitch = pixels * bytesPerPixel;
+    desc.bytesPerPixel = bytesPerPixel;
     return true;
   }
   uint8_t* data() const { return bytes.get(); }
@@ -94,7 +95,7 @@ ResampleLineContext Context(bool aware, RGBColour transparent) {
 // the transparent ones: by the alpha plane when there is one, else by the colour's bytes.
 void ReadRow(cSurfaceImplementation* src, int32_t x, int32_t y, int32_t count, Line24& line, uint8_t* transparent,
              const ResampleLineContext& context) {
-  src->kernels->ConvertRows(&line.desc, 0, 0, count * 3, src, x, y, count, 1);
+  src->kernels->ConvertRows(&line.desc, 0, 0, count * line.desc.bytesPerPixel, src, x, y, count, 1);
   if (!context.aware) return;
   if (src->alphaFirstRow != nullptr) {
     const uint8_t* cover = src->AlphaAddress(x, y);
@@ -102,7 +103,8 @@ void ReadRow(cSurfaceImplementation* src, int32_t x, int32_t y, int32_t count, L
     return;
   }
   const uint8_t* p = line.data();
-  for (int32_t i = 0; i < count; ++i, p += 3)
+  const int32_t step = line.desc.bytesPerPixel;
+  for (int32_t i = 0; i < count; ++i, p += step)
     transparent[i] = p[0] == context.clear[0] && p[1] == context.clear[1] && p[2] == context.clear[2];
 }
 
@@ -316,13 +318,16 @@ int32_t ResampleColumns(cSurfaceImplementation* src, int32_t sx, int32_t sy, int
 
 namespace {
 
-// Both passes between 32-bit surfaces without the intermediate surface: the rows of the
-// horizontal pass are made as the vertical pass first needs them and kept in a ring. They
-// hold what the intermediate 32-bit surface would (fourth byte 0), and the vertical pass
-// marks their transparency by colour as it would there, so the bytes are the same.
-int32_t ResampleBoth32(cSurfaceImplementation* src, int32_t sx, int32_t sy, int32_t sw, int32_t sh,
-                       cSurfaceImplementation* dst, int32_t dw, int32_t dh, int32_t transparency,
-                       RGBColour transparent) {
+// Both passes without the intermediate surface, between 32-bit surfaces or between 15- or
+// 16-bit surfaces of the same depth: the rows of the horizontal pass are made as the
+// vertical pass first needs them and kept in a ring of 32-bit rows. They hold what the
+// intermediate surface would give back: 32-bit, the bytes with fourth byte 0; 15 and 16 bits,
+// the bytes packed into the depth and unpacked again. The vertical pass marks their
+// transparency by colour as it would there, so the bytes are the same. 15- and 16-bit
+// source rows are unpacked into a 32-bit line first, the results packed on the way out.
+int32_t ResampleBothFused(cSurfaceImplementation* src, int32_t sx, int32_t sy, int32_t sw, int32_t sh,
+                          cSurfaceImplementation* dst, int32_t dw, int32_t dh, int32_t transparency,
+                          RGBColour transparent) {
   if (!Drawable(src) || !Drawable(dst) || !Inside(*src, sx, sy, sw, sh) || !Inside(*dst, 0, 0, dw, dh)) return 0;
   Locked srcLock(src);
   if (!srcLock.ok()) return 0;
@@ -332,6 +337,9 @@ int32_t ResampleBoth32(cSurfaceImplementation* src, int32_t sx, int32_t sy, int3
   if (!BuildContributions(dw, sw, static_cast<double>(dw) / sw, &across) ||
       !BuildContributions(dh, sh, static_cast<double>(dh) / sh, &down))
     return 0;
+  const bool inPlace = src->depthClass == DC_32;
+  // The bytes a 15- or 16-bit pixel keeps of each channel.
+  const uint32_t kept = src->depthClass == DC_16 ? 0x00F8FCF8u : 0x00F8F8F8u;
   ResampleLineContext rowContext = Context(transparency != 0, transparent);
   rowContext.inBytes = rowContext.outBytes = 4;
   const int32_t pairsPerEntry = (across.maxTaps + 1) / 2;
@@ -361,7 +369,9 @@ int32_t ResampleBoth32(cSurfaceImplementation* src, int32_t sx, int32_t sy, int3
   auto held = Allocate<int32_t>(static_cast<size_t>(ring));
   auto rowPointers = Allocate<const uint8_t*>(static_cast<size_t>(ring));
   auto clearPointers = Allocate<const uint8_t*>(static_cast<size_t>(ring));
+  Line24 in, out;
   if (!rows || !rowClear || !sourceClear || !held || !rowPointers || !clearPointers) return 0;
+  if (!inPlace && (!in.Make(sw, 4) || !out.Make(dw, 4))) return 0;
   for (int32_t i = 0; i < ring; ++i) held[i] = -1;
   downContext.wide = g_wide;
   const pixel::ResampleRowFn line = g_wide ? pixel::WideResampleRow : pixel::SimdResampleRow;
@@ -374,8 +384,14 @@ int32_t ResampleBoth32(cSurfaceImplementation* src, int32_t sx, int32_t sy, int3
       uint8_t* row = rows.get() + static_cast<size_t>(slot) * rowBytes;
       uint8_t* clear = rowClear.get() + static_cast<size_t>(slot) * dw;
       if (held[slot] != k) {
-        MarkRow32(src, sx, sy + k, sw, sourceClear.get(), rowContext);
-        line(src->PixelAddress(sx, sy + k), sourceClear.get(), row, across, rowContext);
+        if (inPlace) {
+          MarkRow32(src, sx, sy + k, sw, sourceClear.get(), rowContext);
+          line(src->PixelAddress(sx, sy + k), sourceClear.get(), row, across, rowContext);
+        } else {
+          ReadRow(src, sx, sy + k, sw, in, sourceClear.get(), rowContext);
+          line(in.data(), sourceClear.get(), row, across, rowContext);
+          pixel::KeepChannelBits(row, dw, kept);
+        }
         if (downContext.aware) {
           const uint8_t* p = row;
           for (int32_t i = 0; i < dw; ++i, p += 4)
@@ -386,7 +402,12 @@ int32_t ResampleBoth32(cSurfaceImplementation* src, int32_t sx, int32_t sy, int3
       rowPointers[t] = row;
       clearPointers[t] = clear;
     }
-    vertical(rowPointers.get(), clearPointers.get(), e.weights, taps, dw, dst->PixelAddress(0, j), downContext);
+    if (inPlace) {
+      vertical(rowPointers.get(), clearPointers.get(), e.weights, taps, dw, dst->PixelAddress(0, j), downContext);
+    } else {
+      vertical(rowPointers.get(), clearPointers.get(), e.weights, taps, dw, out.data(), downContext);
+      GetKernelTable(DC_32)->ConvertRows(dst, 0, j, dw * dst->bytesPerPixel, &out.desc, 0, 0, dw, 1);
+    }
   }
   return 1;
 }
@@ -402,8 +423,9 @@ int32_t ResampleSurface(cSurfaceImplementation* src, int32_t sx, int32_t sy, int
   if (sh == dh) return ResampleRows(src, sx, sy, sw, sh, dst, dw, sh, transparency, transparent);
   dw = std::max(dw, 1);
   dh = std::max(dh, 1);
-  if (src->depthClass == DC_32 && dst->depthClass == DC_32 && !g_reference)
-    return ResampleBoth32(src, sx, sy, sw, sh, dst, dw, dh, transparency, transparent);
+  const bool fused = src->depthClass == dst->depthClass &&
+                     (src->depthClass == DC_32 || src->depthClass == DC_16 || src->depthClass == DC_15);
+  if (fused && !g_reference) return ResampleBothFused(src, sx, sy, sw, sh, dst, dw, dh, transparency, transparent);
   cSurfaceImplementation* between = src->CreateSimilar(dw, sh);
   if (between == nullptr) return 0;
   int32_t done = ResampleRows(src, sx, sy, sw, sh, between, dw, sh, transparency, transparent);

@@ -151,6 +151,12 @@ int32_t SimdFactoredAcross(const uint8_t* const* rows, const FactoredWeights& w,
 int32_t WideFactoredAcross(const uint8_t* const* rows, const FactoredWeights& w, int32_t bytes, int32_t step,
                            uint8_t* out);
 
+// What packing 32-bit pixels (fourth byte 0) into 15 or 16 bits and unpacking them again
+// leaves, in place: each channel cut to the bits `kept` has of it (0x00F8FCF8 for 16 bits,
+// 0x00F8F8F8 for 15), and a colour that would pack to 0 without being black takes the
+// conversions' darkest visible value instead, blue 8.
+void KeepChannelBits(uint8_t* pixels, int32_t count, uint32_t kept);
+
 // Test-only: true makes the passes use the reference lines.
 void UseReferenceResampling(bool on);
 

@@ -107,4 +107,26 @@ int32_t SimdFactoredAcross(const uint8_t* const* rows, const FactoredWeights& fw
   return i;
 }
 
+void KeepChannelBits(uint8_t* pixels, int32_t count, uint32_t kept) {
+  const __m128i mask = _mm_set1_epi32(static_cast<int>(kept)), zero = _mm_setzero_si128();
+  const __m128i visible = _mm_set1_epi32(8);
+  int32_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    uint8_t* p = pixels + 4 * static_cast<ptrdiff_t>(i);
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i cut = _mm_and_si128(v, mask);
+    // Cut to nothing but not black: the zero rule's value.
+    const __m128i lost = _mm_andnot_si128(_mm_cmpeq_epi32(v, zero), _mm_cmpeq_epi32(cut, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_or_si128(cut, _mm_and_si128(lost, visible)));
+  }
+  for (; i < count; ++i) {
+    uint8_t* p = pixels + 4 * static_cast<ptrdiff_t>(i);
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    uint32_t cut = v & kept;
+    if (cut == 0 && v != 0) cut = 8;
+    std::memcpy(p, &cut, 4);
+  }
+}
+
 }  // namespace korvo::pixel
