@@ -49,6 +49,8 @@ struct ResampleLineContext {
   // Horizontal pass, optional: a run of the plan computed whole (4-byte input and output).
   const RowRun* run = nullptr;
   int32_t inPixels = 0;  // horizontal input pixels the lines may read (the run stays inside)
+  // Vertical pass, optional: the factored form of the weights passed with the line.
+  const FactoredWeights* factored = nullptr;
 };
 
 // Every entry of a horizontal table widened to the same even number of taps, so that each

@@ -402,7 +402,8 @@ void SimdResampleAcross(const uint8_t* const* rows, const uint8_t* const* transp
   FactoredWeights factored;
   if (kind != kResampleSum) {
     CopyOrAverage(rows, kind, bytes, step, out);
-  } else if (FactorWeights(weights, taps, &factored)) {
+  } else if (context.factored != nullptr ? (factored = *context.factored).factor != 0
+                                          : FactorWeights(weights, taps, &factored)) {
     const int32_t done = context.wide ? WideFactoredAcross(rows, factored, bytes, step, out)
                                       : SimdFactoredAcross(rows, factored, bytes, step, out);
     SumAcross(rows, weights, taps, done, bytes, step, out);
