@@ -15,6 +15,9 @@ struct FactoredWeights {
   uint16_t factor = 0;  // g; 0 when the weights do not factor this way
   uint16_t k[kMaxFactorTaps] = {};
   int32_t taps = 0;
+  // Non-zero when one multiply finishes instead: with A = 2 T + bias (below 65536),
+  // hi16(g A) >> 1 equals the result for every T the weights can give (checked when made).
+  uint16_t bias = 0;
 };
 // False (factor 0) for more than kMaxFactorTaps taps, or weights without such a factor.
 bool FactorWeights(const int32_t* weights, int32_t taps, FactoredWeights* out);

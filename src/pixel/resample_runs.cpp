@@ -27,6 +27,16 @@ bool FactorWeights(const int32_t* weights, int32_t taps, FactoredWeights* out) {
   out->factor = static_cast<uint16_t>(g);
   out->taps = taps;
   for (int32_t t = 0; t < taps; ++t) out->k[t] = static_cast<uint16_t>(static_cast<uint32_t>(weights[t]) / g);
+  // hi16(g (2 T + b)) >> 1 = (2 g T + b g) >> 17 against (2 g T + 65536) >> 17: with b g just
+  // above 65536 they part only where a multiple of 2^17 falls between the two sums, which
+  // for small ranges of T may never happen. Tried on every T the weights can give.
+  const uint32_t most = total * 255u, bias = (65536u + g - 1) / g;
+  if (most <= 4080u && 2 * most + bias <= 65535u) {
+    bool exact = true;
+    for (uint32_t t = 0; t <= most && exact; ++t)
+      exact = ((2 * g * t + bias * g) >> 17) == ((g * t + 32768u) >> 16);
+    if (exact) out->bias = static_cast<uint16_t>(bias);
+  }
   return true;
 }
 

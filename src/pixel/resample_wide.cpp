@@ -163,24 +163,37 @@ inline bool AnyMarked(const uint8_t* p, int32_t count) {
 
 namespace {
 
-// Whether byte multiply-adds can form the sums: every k a signed byte, and the two of a pair
-// small enough that 255 times their sum stays below the 16-bit signed limit.
-bool BytePairs(const FactoredWeights& fw) {
-  for (int32_t t = 0; t < fw.taps; ++t)
-    if (fw.k[t] > 127) return false;
-  for (int32_t t = 0; t < fw.taps; t += 2) {
-    const uint32_t pair = fw.k[t] + (t + 1 < fw.taps ? fw.k[t + 1] : 0u);
-    if (pair * 255u > 32767u) return false;
+// How the byte multiply-adds form the sums: 2 when they sum 2 k (for the one-multiply
+// finish, see FactoredWeights::bias), 1 when they sum k, 0 when they cannot (every k times
+// this scale a signed byte, and the two of a pair small enough that 255 times their sum
+// stays below the 16-bit signed limit).
+uint32_t BytePairScale(const FactoredWeights& fw) {
+  for (uint32_t scale = fw.bias != 0 ? 2 : 1; scale >= 1; --scale) {
+    bool fits = true;
+    for (int32_t t = 0; t < fw.taps; ++t) fits = fits && fw.k[t] * scale <= 127u;
+    for (int32_t t = 0; t < fw.taps; t += 2) {
+      const uint32_t pair = fw.k[t] + (t + 1 < fw.taps ? fw.k[t + 1] : 0u);
+      fits = fits && pair * scale * 255u <= 32767u;
+    }
+    if (fits) return scale;
   }
-  return true;
+  return 0;
 }
 
-// The tap pairs (k_t, k_t+1) as byte pairs for the multiply-adds; a lone last tap pairs with 0.
-void PairVectors(const FactoredWeights& fw, __m256i* pairs) {
+// The tap pairs (k_t, k_t+1) times the scale as byte pairs for the multiply-adds; a lone
+// last tap pairs with 0.
+void PairVectors(const FactoredWeights& fw, uint32_t scale, __m256i* pairs) {
   for (int32_t t = 0; t < fw.taps; t += 2) {
-    const uint32_t a = fw.k[t], b = t + 1 < fw.taps ? fw.k[t + 1] : 0u;
+    const uint32_t a = fw.k[t] * scale, b = t + 1 < fw.taps ? fw.k[t + 1] * scale : 0u;
     pairs[t / 2] = _mm256_set1_epi16(static_cast<int16_t>(a | (b << 8)));
   }
+}
+
+// The result bytes' 16-bit values from sums made at the scale: T, or 2 T + bias.
+template <uint32_t kScale>
+inline __m256i FinishScaled(__m256i sums, __m256i g) {
+  if (kScale == 2) return _mm256_srli_epi16(_mm256_mulhi_epu16(sums, g), 1);
+  return Finish(sums, g);
 }
 
 // Runs whose tap pairs fit byte multiply-adds: a load at pixel q holds (q, q + 1) and
@@ -189,12 +202,12 @@ void PairVectors(const FactoredWeights& fw, __m256i* pairs) {
 // (fourth bytes dropped to 0), and one multiply-add gives k_t b_t + k_t+1 b_t+1 per channel.
 // A lone last tap t pairs with tap t - 1 at weight 0, so no pixel past the entries is read.
 // Eight entries starting at pixel f at a time; kPairs of them.
-template <int kPairs>
+template <int kPairs, uint32_t kScale>
 inline void BytePairBlock(const uint8_t* in, int32_t f, const int32_t* pairStart, const __m256i* pairs, __m256i g,
-                          uint8_t* out) {
+                          __m256i seed, uint8_t* out) {
   const __m256i order = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, -1, -1, 8, 12, 9, 13, 10, 14, -1, -1,  //
                                          0, 4, 1, 5, 2, 6, -1, -1, 8, 12, 9, 13, 10, 14, -1, -1);
-  __m256i lo = _mm256_setzero_si256(), hi = _mm256_setzero_si256();
+  __m256i lo = seed, hi = seed;
   for (int q = 0; q < kPairs; ++q) {
     const uint8_t* p = in + 4 * static_cast<ptrdiff_t>(f + pairStart[q]);
     const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -203,11 +216,12 @@ inline void BytePairBlock(const uint8_t* in, int32_t f, const int32_t* pairStart
     hi = _mm256_add_epi16(hi, _mm256_maddubs_epi16(_mm256_shuffle_epi8(b, order), pairs[q]));
   }
   // lo holds entries (0, 1 | 2, 3), hi (4, 5 | 6, 7); the pack interleaves their lanes.
-  const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(Finish(lo, g), Finish(hi, g)), 0xD8);
+  const __m256i bytes =
+      _mm256_permute4x64_epi64(_mm256_packus_epi16(FinishScaled<kScale>(lo, g), FinishScaled<kScale>(hi, g)), 0xD8);
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
 }
 
-template <int kPairs>
+template <int kPairs, uint32_t kScale>
 int32_t BytePairRunRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out, const ContributionTable& table,
                        const ResampleLineContext& context) {
   const RowRun& run = *context.run;
@@ -219,10 +233,13 @@ int32_t BytePairRunRow(const uint8_t* in, const uint8_t* transparent, uint8_t* o
   for (int q = 0; q < kPairs; ++q) {
     const int32_t t = 2 * q;
     const bool lone = t + 1 == taps;
-    const uint32_t a = lone ? 0u : fw.k[t], b = lone ? fw.k[t] : fw.k[t + 1];
+    const uint32_t a = lone ? 0u : fw.k[t] * kScale, b = (lone ? fw.k[t] : fw.k[t + 1]) * kScale;
     pairs[q] = _mm256_set1_epi16(static_cast<int16_t>(a | (b << 8)));
     pairStart[q] = lone ? t - 1 : t;
   }
+  // The lanes of fourth bytes, which the shuffle drops to 0, start at the seed too; their
+  // results are stored as 0 all the same, as hi16(g bias) >> 1 is 0 for bias < 65536 / g + 1.
+  const __m256i seed = kScale == 2 ? _mm256_set1_epi16(static_cast<int16_t>(fw.bias)) : _mm256_setzero_si256();
   // Eight entries read pixels f .. f + 15 + the last pair's start, at most f + taps + 13.
   const int32_t reach = 13 + taps;
   const bool aware = context.aware;
@@ -233,7 +250,7 @@ int32_t BytePairRunRow(const uint8_t* in, const uint8_t* transparent, uint8_t* o
       SimdResampleRange(in, transparent, out + 4 * static_cast<ptrdiff_t>(j), table, j, j + 8, context);
       return;
     }
-    BytePairBlock<kPairs>(in, f, pairStart, pairs, g, out + 4 * static_cast<ptrdiff_t>(j));
+    BytePairBlock<kPairs, kScale>(in, f, pairStart, pairs, g, seed, out + 4 * static_cast<ptrdiff_t>(j));
   };
   auto fits = [&](int32_t j) { return first + 2 * (j - run.from) + reach < context.inPixels; };
   int32_t j = run.from;
@@ -255,12 +272,18 @@ int32_t BytePairRunRow(const uint8_t* in, const uint8_t* transparent, uint8_t* o
 
 int32_t WideRunRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out, const ContributionTable& table,
                    const ResampleLineContext& context) {
-  if (BytePairs(context.run->weights) && context.run->weights.taps >= 2) {
+  const uint32_t scale = BytePairScale(context.run->weights);
+  if (scale != 0 && context.run->weights.taps >= 2) {
+    const bool two = scale == 2;
     switch ((context.run->weights.taps + 1) / 2) {
-      case 1: return BytePairRunRow<1>(in, transparent, out, table, context);
-      case 2: return BytePairRunRow<2>(in, transparent, out, table, context);
-      case 3: return BytePairRunRow<3>(in, transparent, out, table, context);
-      case 4: return BytePairRunRow<4>(in, transparent, out, table, context);
+      case 1: return two ? BytePairRunRow<1, 2>(in, transparent, out, table, context)
+                         : BytePairRunRow<1, 1>(in, transparent, out, table, context);
+      case 2: return two ? BytePairRunRow<2, 2>(in, transparent, out, table, context)
+                         : BytePairRunRow<2, 1>(in, transparent, out, table, context);
+      case 3: return two ? BytePairRunRow<3, 2>(in, transparent, out, table, context)
+                         : BytePairRunRow<3, 1>(in, transparent, out, table, context);
+      case 4: return two ? BytePairRunRow<4, 2>(in, transparent, out, table, context)
+                         : BytePairRunRow<4, 1>(in, transparent, out, table, context);
       default: break;
     }
   }
@@ -309,19 +332,21 @@ int32_t WideFactoredAcross(const uint8_t* const* rows, const FactoredWeights& fw
   const __m256i keep = step == 4 ? _mm256_set1_epi32(0x00FFFFFF) : _mm256_set1_epi32(-1);
   int32_t i = 0;
   // Unpacks and the pack work within 128-bit lanes, so the bytes come back in their order.
-  if (BytePairs(fw)) {
+  if (const uint32_t scale = BytePairScale(fw); scale != 0) {
     // Two rows' bytes side by side, one multiply-add per pair of taps.
     __m256i pairs[kMaxFactorTaps / 2];
-    PairVectors(fw, pairs);
+    PairVectors(fw, scale, pairs);
+    const __m256i seed = scale == 2 ? _mm256_set1_epi16(static_cast<int16_t>(fw.bias)) : zero;
     for (; i + 32 <= bytes; i += 32) {
-      __m256i lo = zero, hi = zero;
+      __m256i lo = seed, hi = seed;
       for (int32_t t = 0; t < taps; t += 2) {
         const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[t] + i));
         const __m256i b = t + 1 < taps ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[t + 1] + i)) : zero;
         lo = _mm256_add_epi16(lo, _mm256_maddubs_epi16(_mm256_unpacklo_epi8(a, b), pairs[t / 2]));
         hi = _mm256_add_epi16(hi, _mm256_maddubs_epi16(_mm256_unpackhi_epi8(a, b), pairs[t / 2]));
       }
-      const __m256i packed = _mm256_packus_epi16(Finish(lo, g), Finish(hi, g));
+      const __m256i packed = scale == 2 ? _mm256_packus_epi16(FinishScaled<2>(lo, g), FinishScaled<2>(hi, g))
+                                        : _mm256_packus_epi16(Finish(lo, g), Finish(hi, g));
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_and_si256(packed, keep));
     }
     return i;
