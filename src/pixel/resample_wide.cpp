@@ -255,14 +255,18 @@ int32_t BytePairRunRow(const uint8_t* in, const uint8_t* transparent, uint8_t* o
   auto fits = [&](int32_t j) { return first + 2 * (j - run.from) + reach < context.inPixels; };
   int32_t j = run.from;
   if (!aware) {
-    // The plain loop, two blocks a step where they fit.
+    // The plain loop, four blocks a step where they fit.
     const uint8_t* p = in + 4 * static_cast<ptrdiff_t>(first);
     uint8_t* o = out + 4 * static_cast<ptrdiff_t>(j);
     int32_t f = first;
-    for (; j + 16 <= run.to && f + 16 + reach < context.inPixels; j += 16, f += 32, p += 128, o += 64) {
+    for (; j + 32 <= run.to && f + 48 + reach < context.inPixels; j += 32, f += 64, p += 256, o += 128) {
       BytePairBlock<kPairs, kScale>(p, 0, pairStart, pairs, g, seed, o);
       BytePairBlock<kPairs, kScale>(p + 64, 0, pairStart, pairs, g, seed, o + 32);
+      BytePairBlock<kPairs, kScale>(p + 128, 0, pairStart, pairs, g, seed, o + 64);
+      BytePairBlock<kPairs, kScale>(p + 192, 0, pairStart, pairs, g, seed, o + 96);
     }
+    for (; j + 8 <= run.to && f + reach < context.inPixels; j += 8, f += 16, p += 64, o += 32)
+      BytePairBlock<kPairs, kScale>(p, 0, pairStart, pairs, g, seed, o);
   }
   for (; j + 8 <= run.to && fits(j); j += 8) block(j);
   // The entries left over: one more block that ends with the run, overlapping the last one
