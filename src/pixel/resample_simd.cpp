@@ -321,6 +321,7 @@ void CopyOrAverage(const uint8_t* const* rows, ResampleKind kind, int32_t bytes,
 // The weighted sums of every byte of the row.
 void SumAcross(const uint8_t* const* rows, const int32_t* weights, int32_t taps, int32_t from, int32_t bytes,
                int32_t step, uint8_t* out) {
+  if (from >= bytes) return;
   const __m128i zero = _mm_setzero_si128();
   const __m128i bias = _mm_set1_epi32(32768);
   // 32-bit pixels: the fourth byte of every pixel is stored as 0.

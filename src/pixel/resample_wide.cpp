@@ -338,30 +338,40 @@ int32_t WideRunRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out, 
 
 namespace {
 
-// Factored vertical sums of kTaps rows through byte multiply-adds at the scale: two rows'
-// bytes side by side, one multiply-add per pair of taps (a lone last row pairs with zeros).
+// 32 bytes at offset i of factored vertical sums of kTaps rows through byte multiply-adds at
+// the scale: two rows' bytes side by side, one multiply-add per pair of taps (a lone last row
+// pairs with zeros).
+template <int kTaps, uint32_t kScale>
+inline void BytePairSums(const uint8_t* const* row, const __m256i* pairs, __m256i g, __m256i seed, __m256i keep,
+                         int32_t i, uint8_t* out) {
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i lo = seed, hi = seed;
+  for (int t = 0; t < kTaps; t += 2) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row[t] + i));
+    const __m256i b = t + 1 < kTaps ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row[t + 1] + i)) : zero;
+    lo = _mm256_add_epi16(lo, _mm256_maddubs_epi16(_mm256_unpacklo_epi8(a, b), pairs[t / 2]));
+    hi = _mm256_add_epi16(hi, _mm256_maddubs_epi16(_mm256_unpackhi_epi8(a, b), pairs[t / 2]));
+  }
+  const __m256i packed = _mm256_packus_epi16(FinishScaled<kScale>(lo, g), FinishScaled<kScale>(hi, g));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_and_si256(packed, keep));
+}
+
+// The whole line's factored sums, 64 bytes a step where they fit.
 template <int kTaps, uint32_t kScale>
 int32_t BytePairAcross(const uint8_t* const* rows, const FactoredWeights& fw, int32_t bytes, __m256i keep,
                        uint8_t* out) {
-  constexpr int kPairs = (kTaps + 1) / 2;
-  const __m256i g = _mm256_set1_epi16(static_cast<int16_t>(fw.factor)), zero = _mm256_setzero_si256();
-  __m256i pairs[kPairs];
+  const __m256i g = _mm256_set1_epi16(static_cast<int16_t>(fw.factor));
+  __m256i pairs[(kTaps + 1) / 2];
   PairVectors(fw, kScale, pairs);
-  const __m256i seed = kScale == 2 ? _mm256_set1_epi16(static_cast<int16_t>(fw.bias)) : zero;
+  const __m256i seed = kScale == 2 ? _mm256_set1_epi16(static_cast<int16_t>(fw.bias)) : _mm256_setzero_si256();
   const uint8_t* row[kTaps];
   for (int t = 0; t < kTaps; ++t) row[t] = rows[t];
   int32_t i = 0;
-  for (; i + 32 <= bytes; i += 32) {
-    __m256i lo = seed, hi = seed;
-    for (int t = 0; t < kTaps; t += 2) {
-      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row[t] + i));
-      const __m256i b = t + 1 < kTaps ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row[t + 1] + i)) : zero;
-      lo = _mm256_add_epi16(lo, _mm256_maddubs_epi16(_mm256_unpacklo_epi8(a, b), pairs[t / 2]));
-      hi = _mm256_add_epi16(hi, _mm256_maddubs_epi16(_mm256_unpackhi_epi8(a, b), pairs[t / 2]));
-    }
-    const __m256i packed = _mm256_packus_epi16(FinishScaled<kScale>(lo, g), FinishScaled<kScale>(hi, g));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_and_si256(packed, keep));
+  for (; i + 64 <= bytes; i += 64) {
+    BytePairSums<kTaps, kScale>(row, pairs, g, seed, keep, i, out);
+    BytePairSums<kTaps, kScale>(row, pairs, g, seed, keep, i + 32, out);
   }
+  for (; i + 32 <= bytes; i += 32) BytePairSums<kTaps, kScale>(row, pairs, g, seed, keep, i, out);
   return i;
 }
 
@@ -378,11 +388,13 @@ int32_t WideFactoredAcross(const uint8_t* const* rows, const FactoredWeights& fw
   int32_t i = 0;
   // Unpacks and the pack work within 128-bit lanes, so the bytes come back in their order.
   if (const uint32_t scale = BytePairScale(fw); scale != 0 && taps <= kMaxFactorTaps) {
-    const bool two = scale == 2;
-    switch (taps) {
-      case 2: return two ? BytePairAcross<2, 2>(rows, fw, bytes, keep, out) : BytePairAcross<2, 1>(rows, fw, bytes, keep, out);
-      case 3: return two ? BytePairAcross<3, 2>(rows, fw, bytes, keep, out) : BytePairAcross<3, 1>(rows, fw, bytes, keep, out);
-      case 4: return two ? BytePairAcross<4, 2>(rows, fw, bytes, keep, out) : BytePairAcross<4, 1>(rows, fw, bytes, keep, out);
+    switch (taps * 2 + (scale == 2 ? 1 : 0)) {
+      case 4: return BytePairAcross<2, 1>(rows, fw, bytes, keep, out);
+      case 5: return BytePairAcross<2, 2>(rows, fw, bytes, keep, out);
+      case 6: return BytePairAcross<3, 1>(rows, fw, bytes, keep, out);
+      case 7: return BytePairAcross<3, 2>(rows, fw, bytes, keep, out);
+      case 8: return BytePairAcross<4, 1>(rows, fw, bytes, keep, out);
+      case 9: return BytePairAcross<4, 2>(rows, fw, bytes, keep, out);
       default: break;
     }
   }
