@@ -37,8 +37,9 @@ std::unique_ptr<T[]> Allocate(size_t n) {
 // conversions can fill and read it. Spare bytes at the end let whole-register reads of the
 // last pixels stay inside the allocation.
 struct Line24 {
-  bool Make(int32_t pixels) {
-    const size_t size = static_cast<size_t>(pixels) * 3 + 16;
+  // bytesPerPixel 4 makes a 32-bit line instead, whose fourth bytes conversions store as 0.
+  bool Make(int32_t pixels, int32_t bytesPerPixel = 3) {
+    const size_t size = static_cast<size_t>(pixels) * bytesPerPixel + 32;
     bytes = Allocate<uint8_t>(size);
     if (!bytes) return false;
     std::memset(bytes.get(), 0, size);
@@ -47,11 +48,11 @@ struct Line24 {
     desc.height = 1;
     desc.clipRight = pixels;
     desc.clipBottom = 1;
-    desc.depth = 24;
-    desc.depthClass = DC_24;
+    desc.depth = bytesPerPixel * 8;
+    desc.depthClass = bytesPerPixel == 4 ? DC_32 : DC_24;
     desc.buffer = desc.firstRow = bytes.get();
-    desc.stride = desc.pitch = pixels * 3;
-    desc.bytesPerPixel = 3;
+    desc.stride = desc.pitch = pixels * bytesPerPixel;
+    desc.bytesPerPixel = bytesPerPixel;
     return true;
   }
   uint8_t* data() const { return bytes.get(); }
@@ -94,7 +95,7 @@ ResampleLineContext Context(bool aware, RGBColour transparent) {
 // the transparent ones: by the alpha plane when there is one, else by the colour's bytes.
 void ReadRow(cSurfaceImplementation* src, int32_t x, int32_t y, int32_t count, Line24& line, uint8_t* transparent,
              const ResampleLineContext& context) {
-  src->kernels->ConvertRows(&line.desc, 0, 0, count * 3, src, x, y, count, 1);
+  src->kernels->ConvertRows(&line.desc, 0, 0, count * line.desc.bytesPerPixel, src, x, y, count, 1);
   if (!context.aware) return;
   if (src->alphaFirstRow != nullptr) {
     const uint8_t* cover = src->AlphaAddress(x, y);
@@ -102,7 +103,8 @@ void ReadRow(cSurfaceImplementation* src, int32_t x, int32_t y, int32_t count, L
     return;
   }
   const uint8_t* p = line.data();
-  for (int32_t i = 0; i < count; ++i, p += 3)
+  const int32_t step = line.desc.bytesPerPixel;
+  for (int32_t i = 0; i < count; ++i, p += step)
     transparent[i] = p[0] == context.clear[0] && p[1] == context.clear[1] && p[2] == context.clear[2];
 }
 
@@ -186,6 +188,84 @@ bool BuildContributions(int32_t n, int32_t m, double x, ContributionTable* table
   return true;
 }
 
+namespace {
+
+// A contribution table with what the lines prepare from it once: the weight pairs, the
+// padded plan and the factored weights of every entry (each optional, where memory ran out
+// or the table does not allow it).
+struct Axis {
+  int32_t n = 0, m = 0;  // 0 while it holds nothing
+  ContributionTable table;
+  std::unique_ptr<uint32_t[]> pairs;
+  int32_t pairsPerEntry = 0;
+  pixel::PaddedRowPlan plan;
+  bool planned = false;
+  std::unique_ptr<pixel::FactoredWeights[]> factored;
+};
+
+bool MakeAxis(int32_t n, int32_t m, Axis* a) {
+  a->n = a->m = 0;
+  a->planned = false;
+  if (!BuildContributions(n, m, static_cast<double>(n) / m, &a->table)) return false;
+  a->pairsPerEntry = (a->table.maxTaps + 1) / 2;
+  a->pairs = Allocate<uint32_t>(static_cast<size_t>(n) * a->pairsPerEntry * 2);
+  if (a->pairs) pixel::PackWeightPairs(a->table, a->pairs.get(), a->pairsPerEntry);
+  a->plan = pixel::PaddedRowPlan{};
+  a->planned = pixel::PlanPaddedRows(a->table, m, &a->plan);
+  a->factored = Allocate<pixel::FactoredWeights>(static_cast<size_t>(n));
+  if (a->factored)
+    for (int32_t j = 0; j < n; ++j) {
+      const ContributionEntry& e = a->table.entries[j];
+      pixel::FactorWeights(e.weights, e.last >= e.first ? e.last - e.first + 1 : 0, &a->factored[j]);
+    }
+  a->n = n;
+  a->m = m;
+  return true;
+}
+
+// The axes of the last few sizes resampled on this thread: scaling by the same sizes again
+// (a sprite drawn every frame) skips building them. Only moderate tables are kept, so that
+// what a thread holds stays small.
+constexpr int kKeptAxes = 4;
+thread_local Axis t_axes[kKeptAxes];
+thread_local int t_nextAxis = 0;
+
+// The axis for n destination pixels from m source pixels: a kept one, or one made in a free
+// slot or, when it is too large to keep, in *local; never in `keep`, an axis the caller
+// still uses. Null when memory runs out.
+const Axis* AxisFor(int32_t n, int32_t m, Axis* local, const Axis* keep = nullptr) {
+  for (Axis& a : t_axes)
+    if (a.n == n && a.m == m) return &a;
+  // The tap count BuildContributions gives these sizes.
+  const int64_t taps = n < m ? std::min<int64_t>(2 * ((static_cast<int64_t>(m) + n - 1) / n) + 1, int64_t(m) + 3) : 3;
+  Axis* a = local;
+  if (static_cast<int64_t>(n) * taps <= 16384) {
+    if (&t_axes[t_nextAxis] == keep) t_nextAxis = (t_nextAxis + 1) % kKeptAxes;
+    a = &t_axes[t_nextAxis];
+    t_nextAxis = (t_nextAxis + 1) % kKeptAxes;
+  }
+  return MakeAxis(n, m, a) ? a : nullptr;
+}
+
+// Points a horizontal context at the axis's prepared weights.
+void UseAxis(const Axis& a, ResampleLineContext* context) {
+  if (a.pairs) {
+    context->pairs = a.pairs.get();
+    context->pairsPerEntry = a.pairsPerEntry;
+  }
+  if (a.planned && !g_reference) {
+    context->padStart = a.plan.start.get();
+    context->padWeights = a.plan.weights.get();
+    context->padKind = a.plan.kind.get();
+    context->padPaired = a.plan.paired.get();
+    context->padTaps = a.plan.taps;
+    context->run = &a.plan.run;
+  }
+  context->inPixels = a.m;
+}
+
+}  // namespace
+
 int32_t ResampleRows(cSurfaceImplementation* src, int32_t sx, int32_t sy, int32_t sw, int32_t,
                      cSurfaceImplementation* dst, int32_t dw, int32_t rows, int32_t transparency,
                      RGBColour transparent) {
@@ -196,29 +276,15 @@ int32_t ResampleRows(cSurfaceImplementation* src, int32_t sx, int32_t sy, int32_
   if (!srcLock.ok()) return 0;
   Locked dstLock(dst);
   if (!dstLock.ok() || src->firstRow == nullptr || dst->firstRow == nullptr) return 0;
-  ContributionTable table;
+  Axis localAxis;
+  const Axis* axis = AxisFor(dw, sw, &localAxis);
   Line24 in, out;
   auto clear = Allocate<uint8_t>(static_cast<size_t>(sw));
-  if (!BuildContributions(dw, sw, static_cast<double>(dw) / sw, &table) || !in.Make(sw) || !out.Make(dw) || !clear)
-    return 0;
+  if (axis == nullptr || !in.Make(sw) || !out.Make(dw) || !clear) return 0;
+  const ContributionTable& table = axis->table;
   ResampleLineContext context = Context(transparency != 0, transparent);
   const pixel::ResampleRowFn line = RowRoutine();
-  // The weights in the pairs the SSE2 line multiplies, prepared once for every row.
-  const int32_t pairsPerEntry = (table.maxTaps + 1) / 2;
-  auto pairs = Allocate<uint32_t>(static_cast<size_t>(dw) * pairsPerEntry * 2);
-  if (pairs) {
-    pixel::PackWeightPairs(table, pairs.get(), pairsPerEntry);
-    context.pairs = pairs.get();
-    context.pairsPerEntry = pairsPerEntry;
-  }
-  pixel::PaddedRowPlan plan;
-  if (!g_reference && pixel::PlanPaddedRows(table, sw, &plan)) {
-    context.padStart = plan.start.get();
-    context.padWeights = plan.weights.get();
-    context.padKind = plan.kind.get();
-    context.padPaired = plan.paired.get();
-    context.padTaps = plan.taps;
-  }
+  UseAxis(*axis, &context);
   const bool direct = src->depthClass == DC_32;
   if (direct) context.inBytes = 4;
   // 32-bit to 32-bit: the results go straight into the destination row, fourth byte 0, as
@@ -254,8 +320,10 @@ int32_t ResampleColumns(cSurfaceImplementation* src, int32_t sx, int32_t sy, int
   if (!srcLock.ok()) return 0;
   Locked dstLock(dst);
   if (!dstLock.ok() || src->firstRow == nullptr || dst->firstRow == nullptr) return 0;
-  ContributionTable table;
-  if (!BuildContributions(dh, sh, static_cast<double>(dh) / sh, &table)) return 0;
+  Axis localAxis;
+  const Axis* axis = AxisFor(dh, sh, &localAxis);
+  if (axis == nullptr) return 0;
+  const ContributionTable& table = axis->table;
   // The columns are computed a whole destination row at a time: each destination row needs at
   // most maxTaps consecutive source rows, kept converted in a ring.
   const int32_t ring = table.maxTaps;
@@ -289,6 +357,7 @@ int32_t ResampleColumns(cSurfaceImplementation* src, int32_t sx, int32_t sy, int
         rowPointers[t] = src->PixelAddress(sx, sy + k);
         clearPointers[t] = slotClear;
       }
+      context.factored = axis->factored ? &axis->factored[j] : nullptr;
       across(rowPointers.get(), clearPointers.get(), e.weights, taps, columns, dst->PixelAddress(0, j), context);
     }
     return 1;
@@ -306,6 +375,7 @@ int32_t ResampleColumns(cSurfaceImplementation* src, int32_t sx, int32_t sy, int
       rowPointers[t] = lines[slot].data();
       clearPointers[t] = slotClear;
     }
+    context.factored = axis->factored ? &axis->factored[j] : nullptr;
     across(rowPointers.get(), clearPointers.get(), e.weights, taps, columns, out.data(), context);
     WriteRow(dst, j, columns, out);
   }
@@ -314,38 +384,33 @@ int32_t ResampleColumns(cSurfaceImplementation* src, int32_t sx, int32_t sy, int
 
 namespace {
 
-// Both passes between 32-bit surfaces without the intermediate surface: the rows of the
-// horizontal pass are made as the vertical pass first needs them and kept in a ring. They
-// hold what the intermediate 32-bit surface would (fourth byte 0), and the vertical pass
-// marks their transparency by colour as it would there, so the bytes are the same.
-int32_t ResampleBoth32(cSurfaceImplementation* src, int32_t sx, int32_t sy, int32_t sw, int32_t sh,
-                       cSurfaceImplementation* dst, int32_t dw, int32_t dh, int32_t transparency,
-                       RGBColour transparent) {
+// Both passes without the intermediate surface, between 32-bit surfaces or between 15- or
+// 16-bit surfaces of the same depth: the rows of the horizontal pass are made as the
+// vertical pass first needs them and kept in a ring of 32-bit rows. They hold what the
+// intermediate surface would give back: 32-bit, the bytes with fourth byte 0; 15 and 16 bits,
+// the bytes packed into the depth and unpacked again. The vertical pass marks their
+// transparency by colour as it would there, so the bytes are the same. 15- and 16-bit
+// source rows are unpacked into a 32-bit line first, the results packed on the way out.
+int32_t ResampleBothFused(cSurfaceImplementation* src, int32_t sx, int32_t sy, int32_t sw, int32_t sh,
+                          cSurfaceImplementation* dst, int32_t dw, int32_t dh, int32_t transparency,
+                          RGBColour transparent) {
   if (!Drawable(src) || !Drawable(dst) || !Inside(*src, sx, sy, sw, sh) || !Inside(*dst, 0, 0, dw, dh)) return 0;
   Locked srcLock(src);
   if (!srcLock.ok()) return 0;
   Locked dstLock(dst);
   if (!dstLock.ok() || src->firstRow == nullptr || dst->firstRow == nullptr) return 0;
-  ContributionTable across, down;
-  if (!BuildContributions(dw, sw, static_cast<double>(dw) / sw, &across) ||
-      !BuildContributions(dh, sh, static_cast<double>(dh) / sh, &down))
-    return 0;
+  Axis localAcross, localDown;
+  const Axis* acrossAxis = AxisFor(dw, sw, &localAcross);
+  const Axis* downAxis = acrossAxis != nullptr ? AxisFor(dh, sh, &localDown, acrossAxis) : nullptr;
+  if (downAxis == nullptr) return 0;
+  const ContributionTable& across = acrossAxis->table;
+  const ContributionTable& down = downAxis->table;
+  const bool inPlace = src->depthClass == DC_32;
+  // The bytes a 15- or 16-bit pixel keeps of each channel.
+  const uint32_t kept = src->depthClass == DC_16 ? 0x00F8FCF8u : 0x00F8F8F8u;
   ResampleLineContext rowContext = Context(transparency != 0, transparent);
   rowContext.inBytes = rowContext.outBytes = 4;
-  const int32_t pairsPerEntry = (across.maxTaps + 1) / 2;
-  auto pairs = Allocate<uint32_t>(static_cast<size_t>(dw) * pairsPerEntry * 2);
-  if (!pairs) return 0;
-  pixel::PackWeightPairs(across, pairs.get(), pairsPerEntry);
-  rowContext.pairs = pairs.get();
-  rowContext.pairsPerEntry = pairsPerEntry;
-  pixel::PaddedRowPlan plan;
-  if (pixel::PlanPaddedRows(across, sw, &plan)) {
-    rowContext.padStart = plan.start.get();
-    rowContext.padWeights = plan.weights.get();
-    rowContext.padKind = plan.kind.get();
-    rowContext.padPaired = plan.paired.get();
-    rowContext.padTaps = plan.taps;
-  }
+  UseAxis(*acrossAxis, &rowContext);
   ResampleLineContext downContext = Context(transparency != 0, transparent);
   downContext.outBytes = 4;
 
@@ -357,7 +422,9 @@ int32_t ResampleBoth32(cSurfaceImplementation* src, int32_t sx, int32_t sy, int3
   auto held = Allocate<int32_t>(static_cast<size_t>(ring));
   auto rowPointers = Allocate<const uint8_t*>(static_cast<size_t>(ring));
   auto clearPointers = Allocate<const uint8_t*>(static_cast<size_t>(ring));
+  Line24 in, out;
   if (!rows || !rowClear || !sourceClear || !held || !rowPointers || !clearPointers) return 0;
+  if (!inPlace && (!in.Make(sw, 4) || !out.Make(dw, 4))) return 0;
   for (int32_t i = 0; i < ring; ++i) held[i] = -1;
   downContext.wide = g_wide;
   const pixel::ResampleRowFn line = g_wide ? pixel::WideResampleRow : pixel::SimdResampleRow;
@@ -370,8 +437,14 @@ int32_t ResampleBoth32(cSurfaceImplementation* src, int32_t sx, int32_t sy, int3
       uint8_t* row = rows.get() + static_cast<size_t>(slot) * rowBytes;
       uint8_t* clear = rowClear.get() + static_cast<size_t>(slot) * dw;
       if (held[slot] != k) {
-        MarkRow32(src, sx, sy + k, sw, sourceClear.get(), rowContext);
-        line(src->PixelAddress(sx, sy + k), sourceClear.get(), row, across, rowContext);
+        if (inPlace) {
+          MarkRow32(src, sx, sy + k, sw, sourceClear.get(), rowContext);
+          line(src->PixelAddress(sx, sy + k), sourceClear.get(), row, across, rowContext);
+        } else {
+          ReadRow(src, sx, sy + k, sw, in, sourceClear.get(), rowContext);
+          line(in.data(), sourceClear.get(), row, across, rowContext);
+          pixel::KeepChannelBits(row, dw, kept);
+        }
         if (downContext.aware) {
           const uint8_t* p = row;
           for (int32_t i = 0; i < dw; ++i, p += 4)
@@ -382,7 +455,13 @@ int32_t ResampleBoth32(cSurfaceImplementation* src, int32_t sx, int32_t sy, int3
       rowPointers[t] = row;
       clearPointers[t] = clear;
     }
-    vertical(rowPointers.get(), clearPointers.get(), e.weights, taps, dw, dst->PixelAddress(0, j), downContext);
+    downContext.factored = downAxis->factored ? &downAxis->factored[j] : nullptr;
+    if (inPlace) {
+      vertical(rowPointers.get(), clearPointers.get(), e.weights, taps, dw, dst->PixelAddress(0, j), downContext);
+    } else {
+      vertical(rowPointers.get(), clearPointers.get(), e.weights, taps, dw, out.data(), downContext);
+      GetKernelTable(DC_32)->ConvertRows(dst, 0, j, dw * dst->bytesPerPixel, &out.desc, 0, 0, dw, 1);
+    }
   }
   return 1;
 }
@@ -398,8 +477,9 @@ int32_t ResampleSurface(cSurfaceImplementation* src, int32_t sx, int32_t sy, int
   if (sh == dh) return ResampleRows(src, sx, sy, sw, sh, dst, dw, sh, transparency, transparent);
   dw = std::max(dw, 1);
   dh = std::max(dh, 1);
-  if (src->depthClass == DC_32 && dst->depthClass == DC_32 && !g_reference)
-    return ResampleBoth32(src, sx, sy, sw, sh, dst, dw, dh, transparency, transparent);
+  const bool fused = src->depthClass == dst->depthClass &&
+                     (src->depthClass == DC_32 || src->depthClass == DC_16 || src->depthClass == DC_15);
+  if (fused && !g_reference) return ResampleBothFused(src, sx, sy, sw, sh, dst, dw, dh, transparency, transparent);
   cSurfaceImplementation* between = src->CreateSimilar(dw, sh);
   if (between == nullptr) return 0;
   int32_t done = ResampleRows(src, sx, sy, sw, sh, between, dw, sh, transparency, transparent);

@@ -7,6 +7,30 @@
 
 namespace korvo::pixel {
 
+// Weights that are all multiples of one factor g (w_i = g k_i) with 255 (k_0 + ... ) below
+// 65536: every sum 32768 + g T, T = sum of k_i x byte, then fits 16-bit arithmetic exactly:
+// (32768 + g T) >> 16 = high half of g T, plus 1 when its low half is 32768 or more.
+constexpr int32_t kMaxFactorTaps = 8;
+struct FactoredWeights {
+  uint16_t factor = 0;  // g; 0 when the weights do not factor this way
+  uint16_t k[kMaxFactorTaps] = {};
+  int32_t taps = 0;
+  // Non-zero when one multiply finishes instead: with A = 2 T + bias (below 65536),
+  // hi16(g A) >> 1 equals the result for every T the weights can give (checked when made).
+  uint16_t bias = 0;
+};
+// False (factor 0) for more than kMaxFactorTaps taps, or weights without such a factor.
+bool FactorWeights(const int32_t* weights, int32_t taps, FactoredWeights* out);
+
+// A run of horizontal entries [from, to) with the same factored weights whose first source
+// pixel advances by two per entry (integer halving and its neighbours): computed from the
+// even-indexed pixels of shifted whole vectors, with the weights held once per row.
+struct RowRun {
+  int32_t from = 0, to = 0;
+  int32_t first = 0;  // first source pixel of entry `from`
+  FactoredWeights weights;
+};
+
 struct ResampleLineContext {
   bool aware;          // transparency-aware mode
   uint8_t clear[3];    // the transparent colour's bytes in memory order (blue, green, red)
@@ -25,6 +49,11 @@ struct ResampleLineContext {
   const uint32_t* padPaired = nullptr;
   int32_t padTaps = 0;
   bool wide = false;  // vertical pass: WideSumAcross does the bulk of the sums
+  // Horizontal pass, optional: a run of the plan computed whole (4-byte input and output).
+  const RowRun* run = nullptr;
+  int32_t inPixels = 0;  // horizontal input pixels the lines may read (the run stays inside)
+  // Vertical pass, optional: the factored form of the weights passed with the line.
+  const FactoredWeights* factored = nullptr;
 };
 
 // Every entry of a horizontal table widened to the same even number of taps, so that each
@@ -39,6 +68,7 @@ struct PaddedRowPlan {
   // for forms that compute two destination pixels at once; a last odd entry pairs with 0.
   std::unique_ptr<uint32_t[]> paired;
   int32_t taps = 0;
+  RowRun run;  // empty (from == to) when the table has none worth running
 };
 // False (and no plan) when the source has fewer pixels than the widened entries or memory
 // runs out.
@@ -110,6 +140,27 @@ inline void FinishResampledPixel(uint8_t* out, const uint32_t sum[3], bool anyTr
     out[c] = static_cast<uint8_t>(v < 255 ? v : 255);
   }
 }
+
+// The run of a plan, or its leading part, as far as whole vectors of it stay inside the
+// input line: SSE2 four entries a step, AVX2 eight. They return the entry they stopped at;
+// in aware mode steps whose pixels touch a transparent one are left to the caller through
+// SimdResampleRange. Both need 4-byte input and output pixels.
+int32_t SimdRunRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out, const ContributionTable& table,
+                   const ResampleLineContext& context);
+int32_t WideRunRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out, const ContributionTable& table,
+                   const ResampleLineContext& context);
+// Vertical sums with factored weights over the first bytes of a line; return how many bytes
+// they did (the caller finishes the rest).
+int32_t SimdFactoredAcross(const uint8_t* const* rows, const FactoredWeights& w, int32_t bytes, int32_t step,
+                           uint8_t* out);
+int32_t WideFactoredAcross(const uint8_t* const* rows, const FactoredWeights& w, int32_t bytes, int32_t step,
+                           uint8_t* out);
+
+// What packing 32-bit pixels (fourth byte 0) into 15 or 16 bits and unpacking them again
+// leaves, in place: each channel cut to the bits `kept` has of it (0x00F8FCF8 for 16 bits,
+// 0x00F8F8F8 for 15), and a colour that would pack to 0 without being black takes the
+// conversions' darkest visible value instead, blue 8.
+void KeepChannelBits(uint8_t* pixels, int32_t count, uint32_t kept);
 
 // Test-only: true makes the passes use the reference lines.
 void UseReferenceResampling(bool on);

@@ -55,6 +55,43 @@ void PackWeightPairs(const ContributionTable& table, uint32_t* pairs, int32_t pa
   }
 }
 
+namespace {
+
+bool SameWeights(const ContributionEntry& a, const ContributionEntry& b) {
+  if (a.last - a.first != b.last - b.first) return false;
+  for (int32_t t = 0; t <= a.last - a.first; ++t)
+    if (a.weights[t] != b.weights[t]) return false;
+  return true;
+}
+
+// The longest run of entries with equal factored weights whose first pixel advances by two,
+// when it is long enough to pay for itself.
+void FindRowRun(const ContributionTable& table, RowRun* run) {
+  *run = RowRun{};
+  int32_t best = 0, bestFrom = 0;
+  for (int32_t j = 0; j < table.count;) {
+    const ContributionEntry& e = table.entries[j];
+    int32_t end = j + 1;
+    if (e.last >= e.first)
+      while (end < table.count && table.entries[end].first == table.entries[end - 1].first + 2 &&
+             SameWeights(table.entries[end], e))
+        ++end;
+    if (e.last >= e.first && end - j > best) {
+      best = end - j;
+      bestFrom = j;
+    }
+    j = end;
+  }
+  if (best < 8) return;
+  const ContributionEntry& e = table.entries[bestFrom];
+  if (!FactorWeights(e.weights, e.last - e.first + 1, &run->weights)) return;
+  run->from = bestFrom;
+  run->to = bestFrom + best;
+  run->first = e.first;
+}
+
+}  // namespace
+
 bool PlanPaddedRows(const ContributionTable& table, int32_t sourcePixels, PaddedRowPlan* plan) {
   int32_t widest = 1;
   for (int32_t j = 0; j < table.count; ++j) {
@@ -91,6 +128,7 @@ bool PlanPaddedRows(const ContributionTable& table, int32_t sourcePixels, Padded
       }
     }
   }
+  FindRowRun(table, &plan->run);
   // Vector v of entry j goes to half (j & 1) of 32-byte slot v of the entry pair j / 2.
   std::fill(plan->paired.get(), plan->paired.get() + pairedEntries * entryWords, 0u);
   for (int32_t j = 0; j < table.count; ++j)
@@ -193,6 +231,13 @@ void SimdResampleRange(const uint8_t* in, const uint8_t* transparent, uint8_t* o
 void SimdResampleRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out, const ContributionTable& table,
                      const ResampleLineContext& context) {
   if (context.padWeights != nullptr) {
+    if (context.run != nullptr && context.run->to > context.run->from && context.inBytes == 4 &&
+        context.outBytes == 4) {
+      SimdResampleRange(in, transparent, out, table, 0, context.run->from, context);
+      const int32_t j = SimdRunRow(in, transparent, out, table, context);
+      SimdResampleRange(in, transparent, out + 4 * static_cast<ptrdiff_t>(j), table, j, table.count, context);
+      return;
+    }
     SimdResampleRange(in, transparent, out, table, 0, table.count, context);
     return;
   }
@@ -276,6 +321,7 @@ void CopyOrAverage(const uint8_t* const* rows, ResampleKind kind, int32_t bytes,
 // The weighted sums of every byte of the row.
 void SumAcross(const uint8_t* const* rows, const int32_t* weights, int32_t taps, int32_t from, int32_t bytes,
                int32_t step, uint8_t* out) {
+  if (from >= bytes) return;
   const __m128i zero = _mm_setzero_si128();
   const __m128i bias = _mm_set1_epi32(32768);
   // 32-bit pixels: the fourth byte of every pixel is stored as 0.
@@ -354,9 +400,18 @@ void SimdResampleAcross(const uint8_t* const* rows, const uint8_t* const* transp
     return;
   }
   const ResampleKind kind = KindOf(weights, taps);
-  if (kind != kResampleSum) CopyOrAverage(rows, kind, bytes, step, out);
-  else SumAcross(rows, weights, taps, context.wide ? WideSumAcross(rows, weights, taps, bytes, step, out) : 0, bytes,
-                 step, out);
+  FactoredWeights factored;
+  if (kind != kResampleSum) {
+    CopyOrAverage(rows, kind, bytes, step, out);
+  } else if (context.factored != nullptr ? (factored = *context.factored).factor != 0
+                                          : FactorWeights(weights, taps, &factored)) {
+    const int32_t done = context.wide ? WideFactoredAcross(rows, factored, bytes, step, out)
+                                      : SimdFactoredAcross(rows, factored, bytes, step, out);
+    SumAcross(rows, weights, taps, done, bytes, step, out);
+  } else {
+    SumAcross(rows, weights, taps, context.wide ? WideSumAcross(rows, weights, taps, bytes, step, out) : 0, bytes,
+              step, out);
+  }
   if (!context.aware) return;
   // Pixels with a transparent contributor are redone with the aware rules.
   for (int32_t x = 0; x < pixels; ++x) {

@@ -51,18 +51,19 @@ inline bool Touched(const uint8_t* transparent, const ContributionEntry& e) {
   return false;
 }
 
+// Entries from..to-1 (out points at entry 0); from is even.
 template <int kPairs>
 void WideRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out, const ContributionTable& table,
-             const ResampleLineContext& context) {
+             int32_t from, int32_t to, const ResampleLineContext& context) {
   // Held in locals: the stores through out could otherwise alias them.
-  const int32_t outStep = context.outBytes, count = table.count;
+  const int32_t outStep = context.outBytes, count = to;
   const uint32_t keep = outStep == 4 ? 0x00FFFFFFu : 0xFFFFFFFFu;
   const bool aware = context.aware;
   const uint8_t* const kinds = context.padKind;
   const int32_t* const start = context.padStart;
   const __m256i* const paired = reinterpret_cast<const __m256i*>(context.padPaired);
   const ContributionEntry* const entries = table.entries.get();
-  int32_t j = 0;
+  int32_t j = from;
   for (; j + 2 <= count; j += 2) {
     // Pairs with a transparent contributor, or with one sum and one copy or average, go
     // through the SSE2 form, which settles each of the two pixels by itself.
@@ -100,19 +101,314 @@ void WideRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out, const 
   if (j < count) SimdResampleRange(in, transparent, out + static_cast<ptrdiff_t>(outStep) * j, table, j, count, context);
 }
 
+using WideRowFn = void (*)(const uint8_t*, const uint8_t*, uint8_t*, const ContributionTable&, int32_t, int32_t,
+                           const ResampleLineContext&);
+
+// Entries from..to-1 through the paired plan, an odd first one through the SSE2 form.
+void WideRange(WideRowFn row, const uint8_t* in, const uint8_t* transparent, uint8_t* out,
+               const ContributionTable& table, int32_t from, int32_t to, const ResampleLineContext& context) {
+  if (from >= to) return;
+  if (from & 1) {
+    SimdResampleRange(in, transparent, out + static_cast<ptrdiff_t>(context.outBytes) * from, table, from, from + 1,
+                      context);
+    ++from;
+  }
+  row(in, transparent, out, table, from, to, context);
+}
+
 }  // namespace
 
 void WideResampleRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out, const ContributionTable& table,
                      const ResampleLineContext& context) {
+  WideRowFn row = nullptr;
   if (context.padPaired != nullptr && context.inBytes == 4) {
     switch (context.padTaps) {
-      case 2: return WideRow<1>(in, transparent, out, table, context);
-      case 4: return WideRow<2>(in, transparent, out, table, context);
-      case 6: return WideRow<3>(in, transparent, out, table, context);
+      case 2: row = WideRow<1>; break;
+      case 4: row = WideRow<2>; break;
+      case 6: row = WideRow<3>; break;
       default: break;
     }
   }
-  SimdResampleRow(in, transparent, out, table, context);
+  if (row == nullptr) {
+    SimdResampleRow(in, transparent, out, table, context);
+    return;
+  }
+  if (context.run != nullptr && context.run->to > context.run->from && context.outBytes == 4) {
+    WideRange(row, in, transparent, out, table, 0, context.run->from, context);
+    const int32_t j = WideRunRow(in, transparent, out, table, context);
+    WideRange(row, in, transparent, out, table, j, table.count, context);
+    return;
+  }
+  row(in, transparent, out, table, 0, table.count, context);
+}
+
+namespace {
+
+// The result bytes' 16-bit values from T (see FactoredWeights).
+inline __m256i Finish(__m256i t, __m256i g) {
+  return _mm256_add_epi16(_mm256_mulhi_epu16(t, g), _mm256_srli_epi16(_mm256_mullo_epi16(t, g), 15));
+}
+
+inline __m256i AddTimes(__m256i acc, __m256i v, uint16_t k, __m256i kv) {
+  return _mm256_add_epi16(acc, k == 1 ? v : _mm256_mullo_epi16(v, kv));
+}
+
+inline bool AnyMarked(const uint8_t* p, int32_t count) {
+  for (int32_t i = 0; i < count; ++i)
+    if (p[i]) return true;
+  return false;
+}
+
+}  // namespace
+
+namespace {
+
+// How the byte multiply-adds form the sums: 2 when they sum 2 k (for the one-multiply
+// finish, see FactoredWeights::bias), 1 when they sum k, 0 when they cannot (every k times
+// this scale a signed byte, and the two of a pair small enough that 255 times their sum
+// stays below the 16-bit signed limit).
+uint32_t BytePairScale(const FactoredWeights& fw) {
+  for (uint32_t scale = fw.bias != 0 ? 2 : 1; scale >= 1; --scale) {
+    bool fits = true;
+    for (int32_t t = 0; t < fw.taps; ++t) fits = fits && fw.k[t] * scale <= 127u;
+    for (int32_t t = 0; t < fw.taps; t += 2) {
+      const uint32_t pair = fw.k[t] + (t + 1 < fw.taps ? fw.k[t + 1] : 0u);
+      fits = fits && pair * scale * 255u <= 32767u;
+    }
+    if (fits) return scale;
+  }
+  return 0;
+}
+
+// The tap pairs (k_t, k_t+1) times the scale as byte pairs for the multiply-adds; a lone
+// last tap pairs with 0.
+void PairVectors(const FactoredWeights& fw, uint32_t scale, __m256i* pairs) {
+  for (int32_t t = 0; t < fw.taps; t += 2) {
+    const uint32_t a = fw.k[t] * scale, b = t + 1 < fw.taps ? fw.k[t + 1] * scale : 0u;
+    pairs[t / 2] = _mm256_set1_epi16(static_cast<int16_t>(a | (b << 8)));
+  }
+}
+
+// The result bytes' 16-bit values from sums made at the scale: T, or 2 T + bias.
+template <uint32_t kScale>
+inline __m256i FinishScaled(__m256i sums, __m256i g) {
+  if (kScale == 2) return _mm256_srli_epi16(_mm256_mulhi_epu16(sums, g), 1);
+  return Finish(sums, g);
+}
+
+// Runs whose tap pairs fit byte multiply-adds: a load at pixel q holds (q, q + 1) and
+// (q + 2, q + 3) in its low lane and (q + 4, q + 5), (q + 6, q + 7) in its high lane, the two
+// consecutive taps of four entries; a shuffle puts each channel's two bytes side by side
+// (fourth bytes dropped to 0), and one multiply-add gives k_t b_t + k_t+1 b_t+1 per channel.
+// A lone last tap t pairs with tap t - 1 at weight 0, so no pixel past the entries is read.
+// Eight entries starting at pixel f at a time; kPairs of them.
+template <int kPairs, uint32_t kScale>
+inline void BytePairBlock(const uint8_t* in, int32_t f, const int32_t* pairStart, const __m256i* pairs, __m256i g,
+                          __m256i seed, uint8_t* out) {
+  const __m256i order = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, -1, -1, 8, 12, 9, 13, 10, 14, -1, -1,  //
+                                         0, 4, 1, 5, 2, 6, -1, -1, 8, 12, 9, 13, 10, 14, -1, -1);
+  __m256i lo = seed, hi = seed;
+  for (int q = 0; q < kPairs; ++q) {
+    const uint8_t* p = in + 4 * static_cast<ptrdiff_t>(f + pairStart[q]);
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    lo = _mm256_add_epi16(lo, _mm256_maddubs_epi16(_mm256_shuffle_epi8(a, order), pairs[q]));
+    hi = _mm256_add_epi16(hi, _mm256_maddubs_epi16(_mm256_shuffle_epi8(b, order), pairs[q]));
+  }
+  // lo holds entries (0, 1 | 2, 3), hi (4, 5 | 6, 7); the pack interleaves their lanes.
+  const __m256i bytes =
+      _mm256_permute4x64_epi64(_mm256_packus_epi16(FinishScaled<kScale>(lo, g), FinishScaled<kScale>(hi, g)), 0xD8);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
+}
+
+template <int kPairs, uint32_t kScale>
+int32_t BytePairRunRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out, const ContributionTable& table,
+                       const ResampleLineContext& context) {
+  const RowRun& run = *context.run;
+  const FactoredWeights& fw = run.weights;
+  const int32_t taps = fw.taps;
+  const __m256i g = _mm256_set1_epi16(static_cast<int16_t>(fw.factor));
+  __m256i pairs[kPairs];
+  int32_t pairStart[kPairs];
+  for (int q = 0; q < kPairs; ++q) {
+    const int32_t t = 2 * q;
+    const bool lone = t + 1 == taps;
+    const uint32_t a = lone ? 0u : fw.k[t] * kScale, b = (lone ? fw.k[t] : fw.k[t + 1]) * kScale;
+    pairs[q] = _mm256_set1_epi16(static_cast<int16_t>(a | (b << 8)));
+    pairStart[q] = lone ? t - 1 : t;
+  }
+  // The lanes of fourth bytes, which the shuffle drops to 0, start at the seed too; their
+  // results are stored as 0 all the same, as hi16(g bias) >> 1 is 0 for bias < 65536 / g + 1.
+  const __m256i seed = kScale == 2 ? _mm256_set1_epi16(static_cast<int16_t>(fw.bias)) : _mm256_setzero_si256();
+  // Eight entries read pixels f .. f + 15 + the last pair's start, at most f + taps + 13.
+  const int32_t reach = 13 + taps;
+  const bool aware = context.aware;
+  const int32_t first = run.first;
+  auto block = [&](int32_t j) {
+    const int32_t f = first + 2 * (j - run.from);
+    if (aware && AnyMarked(transparent + f, 14 + taps)) {
+      SimdResampleRange(in, transparent, out + 4 * static_cast<ptrdiff_t>(j), table, j, j + 8, context);
+      return;
+    }
+    BytePairBlock<kPairs, kScale>(in, f, pairStart, pairs, g, seed, out + 4 * static_cast<ptrdiff_t>(j));
+  };
+  auto fits = [&](int32_t j) { return first + 2 * (j - run.from) + reach < context.inPixels; };
+  int32_t j = run.from;
+  if (!aware) {
+    // The plain loop, four blocks a step where they fit.
+    const uint8_t* p = in + 4 * static_cast<ptrdiff_t>(first);
+    uint8_t* o = out + 4 * static_cast<ptrdiff_t>(j);
+    int32_t f = first;
+    for (; j + 32 <= run.to && f + 48 + reach < context.inPixels; j += 32, f += 64, p += 256, o += 128) {
+      BytePairBlock<kPairs, kScale>(p, 0, pairStart, pairs, g, seed, o);
+      BytePairBlock<kPairs, kScale>(p + 64, 0, pairStart, pairs, g, seed, o + 32);
+      BytePairBlock<kPairs, kScale>(p + 128, 0, pairStart, pairs, g, seed, o + 64);
+      BytePairBlock<kPairs, kScale>(p + 192, 0, pairStart, pairs, g, seed, o + 96);
+    }
+    for (; j + 8 <= run.to && f + reach < context.inPixels; j += 8, f += 16, p += 64, o += 32)
+      BytePairBlock<kPairs, kScale>(p, 0, pairStart, pairs, g, seed, o);
+  }
+  for (; j + 8 <= run.to && fits(j); j += 8) block(j);
+  // The entries left over: one more block that ends with the run, overlapping the last one
+  // (the entries it recomputes get the same bytes), where its pixels are inside the line.
+  if (j < run.to && run.to - run.from >= 8) {
+    int32_t last = run.to - 8;
+    while (last > j - 8 && !fits(last)) --last;
+    if (last > j - 8 && last >= run.from) {
+      block(last);
+      j = last + 8;
+    }
+  }
+  return j;
+}
+
+}  // namespace
+
+int32_t WideRunRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out, const ContributionTable& table,
+                   const ResampleLineContext& context) {
+  const uint32_t scale = BytePairScale(context.run->weights);
+  if (scale != 0 && context.run->weights.taps >= 2) {
+    const bool two = scale == 2;
+    switch ((context.run->weights.taps + 1) / 2) {
+      case 1: return two ? BytePairRunRow<1, 2>(in, transparent, out, table, context)
+                         : BytePairRunRow<1, 1>(in, transparent, out, table, context);
+      case 2: return two ? BytePairRunRow<2, 2>(in, transparent, out, table, context)
+                         : BytePairRunRow<2, 1>(in, transparent, out, table, context);
+      case 3: return two ? BytePairRunRow<3, 2>(in, transparent, out, table, context)
+                         : BytePairRunRow<3, 1>(in, transparent, out, table, context);
+      case 4: return two ? BytePairRunRow<4, 2>(in, transparent, out, table, context)
+                         : BytePairRunRow<4, 1>(in, transparent, out, table, context);
+      default: break;
+    }
+  }
+  const RowRun& run = *context.run;
+  const FactoredWeights& fw = run.weights;
+  const int32_t taps = fw.taps;
+  const __m256i g = _mm256_set1_epi16(static_cast<int16_t>(fw.factor));
+  __m256i k[kMaxFactorTaps];
+  for (int32_t t = 0; t < taps; ++t) k[t] = _mm256_set1_epi16(static_cast<int16_t>(fw.k[t]));
+  const __m256i zero = _mm256_setzero_si256(), keep = _mm256_set1_epi32(0x00FFFFFF);
+  const bool aware = context.aware;
+  // Eight entries need source pixels f .. f + 14 + taps - 1; the second load of the last
+  // tap reads one more, f + taps + 14, which must be inside the line.
+  int32_t j = run.from, f = run.first;
+  for (; j + 8 <= run.to && f + taps + 14 < context.inPixels; j += 8, f += 16) {
+    if (aware && AnyMarked(transparent + f, 14 + taps)) {
+      SimdResampleRange(in, transparent, out + 4 * static_cast<ptrdiff_t>(j), table, j, j + 8, context);
+      continue;
+    }
+    __m256i lo = zero, hi = zero;
+    for (int32_t t = 0; t < taps; ++t) {
+      const uint8_t* p = in + 4 * static_cast<ptrdiff_t>(f + t);
+      const __m256 a = _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+      const __m256 b = _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)));
+      // Tap t of entries (0, 1, 4, 5 | 2, 3, 6, 7) of the eight, by 128-bit lane; the
+      // unpacks then give entries (0, 1 | 2, 3) and (4, 5 | 6, 7).
+      const __m256i even = _mm256_castps_si256(_mm256_shuffle_ps(a, b, 0x88));
+      lo = AddTimes(lo, _mm256_unpacklo_epi8(even, zero), fw.k[t], k[t]);
+      hi = AddTimes(hi, _mm256_unpackhi_epi8(even, zero), fw.k[t], k[t]);
+    }
+    // The pack gives entries (0, 1, 4, 5 | 2, 3, 6, 7); the permute puts them in order.
+    const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(Finish(lo, g), Finish(hi, g)), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * static_cast<ptrdiff_t>(j)),
+                        _mm256_and_si256(bytes, keep));
+  }
+  return j;
+}
+
+namespace {
+
+// 32 bytes at offset i of factored vertical sums of kTaps rows through byte multiply-adds at
+// the scale: two rows' bytes side by side, one multiply-add per pair of taps (a lone last row
+// pairs with zeros).
+template <int kTaps, uint32_t kScale>
+inline void BytePairSums(const uint8_t* const* row, const __m256i* pairs, __m256i g, __m256i seed, __m256i keep,
+                         int32_t i, uint8_t* out) {
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i lo = seed, hi = seed;
+  for (int t = 0; t < kTaps; t += 2) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row[t] + i));
+    const __m256i b = t + 1 < kTaps ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row[t + 1] + i)) : zero;
+    lo = _mm256_add_epi16(lo, _mm256_maddubs_epi16(_mm256_unpacklo_epi8(a, b), pairs[t / 2]));
+    hi = _mm256_add_epi16(hi, _mm256_maddubs_epi16(_mm256_unpackhi_epi8(a, b), pairs[t / 2]));
+  }
+  const __m256i packed = _mm256_packus_epi16(FinishScaled<kScale>(lo, g), FinishScaled<kScale>(hi, g));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_and_si256(packed, keep));
+}
+
+// The whole line's factored sums, 64 bytes a step where they fit.
+template <int kTaps, uint32_t kScale>
+int32_t BytePairAcross(const uint8_t* const* rows, const FactoredWeights& fw, int32_t bytes, __m256i keep,
+                       uint8_t* out) {
+  const __m256i g = _mm256_set1_epi16(static_cast<int16_t>(fw.factor));
+  __m256i pairs[(kTaps + 1) / 2];
+  PairVectors(fw, kScale, pairs);
+  const __m256i seed = kScale == 2 ? _mm256_set1_epi16(static_cast<int16_t>(fw.bias)) : _mm256_setzero_si256();
+  const uint8_t* row[kTaps];
+  for (int t = 0; t < kTaps; ++t) row[t] = rows[t];
+  int32_t i = 0;
+  for (; i + 64 <= bytes; i += 64) {
+    BytePairSums<kTaps, kScale>(row, pairs, g, seed, keep, i, out);
+    BytePairSums<kTaps, kScale>(row, pairs, g, seed, keep, i + 32, out);
+  }
+  for (; i + 32 <= bytes; i += 32) BytePairSums<kTaps, kScale>(row, pairs, g, seed, keep, i, out);
+  return i;
+}
+
+}  // namespace
+
+int32_t WideFactoredAcross(const uint8_t* const* rows, const FactoredWeights& fw, int32_t bytes, int32_t step,
+                           uint8_t* out) {
+  const int32_t taps = fw.taps;
+  const __m256i g = _mm256_set1_epi16(static_cast<int16_t>(fw.factor));
+  __m256i k[kMaxFactorTaps];
+  for (int32_t t = 0; t < taps; ++t) k[t] = _mm256_set1_epi16(static_cast<int16_t>(fw.k[t]));
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i keep = step == 4 ? _mm256_set1_epi32(0x00FFFFFF) : _mm256_set1_epi32(-1);
+  int32_t i = 0;
+  // Unpacks and the pack work within 128-bit lanes, so the bytes come back in their order.
+  if (const uint32_t scale = BytePairScale(fw); scale != 0 && taps <= kMaxFactorTaps) {
+    switch (taps * 2 + (scale == 2 ? 1 : 0)) {
+      case 4: return BytePairAcross<2, 1>(rows, fw, bytes, keep, out);
+      case 5: return BytePairAcross<2, 2>(rows, fw, bytes, keep, out);
+      case 6: return BytePairAcross<3, 1>(rows, fw, bytes, keep, out);
+      case 7: return BytePairAcross<3, 2>(rows, fw, bytes, keep, out);
+      case 8: return BytePairAcross<4, 1>(rows, fw, bytes, keep, out);
+      case 9: return BytePairAcross<4, 2>(rows, fw, bytes, keep, out);
+      default: break;
+    }
+  }
+  for (; i + 32 <= bytes; i += 32) {
+    __m256i lo = zero, hi = zero;
+    for (int32_t t = 0; t < taps; ++t) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[t] + i));
+      lo = AddTimes(lo, _mm256_unpacklo_epi8(v, zero), fw.k[t], k[t]);
+      hi = AddTimes(hi, _mm256_unpackhi_epi8(v, zero), fw.k[t], k[t]);
+    }
+    const __m256i packed = _mm256_packus_epi16(Finish(lo, g), Finish(hi, g));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_and_si256(packed, keep));
+  }
+  return i;
 }
 
 int32_t WideSumAcross(const uint8_t* const* rows, const int32_t* weights, int32_t taps, int32_t bytes,

@@ -2,6 +2,7 @@
 // rules, and the SSE2 lines against the reference over random surfaces of every depth.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "korvos/pixel/resample.h"
@@ -196,6 +197,35 @@ class ResamplePaths : public ::testing::TestWithParam<bool> {
 INSTANTIATE_TEST_SUITE_P(Resample, ResamplePaths, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Wide" : "Sse2"; });
 
+// Resamples the rectangle with the optimized lines and with the reference, and compares
+// every byte of the results.
+void CompareWithReference(test::Prng& rng, int32_t depth, int32_t sw, int32_t sh, int32_t dw, int32_t dh) {
+  // The rectangle sits inside a larger source, or ends with it.
+  const int32_t sx = rng.Range(0, 3), sy = rng.Range(0, 3);
+  const bool aware = rng.Chance(60), alpha = rng.Chance(30);
+  SCOPED_TRACE(::testing::Message() << depth << " bits " << sw << "x" << sh << " -> " << dw << "x" << dh
+                                    << (aware ? " aware" : "") << (alpha ? " alpha" : ""));
+  cGfxSurface src, simd, reference;
+  ASSERT_NE(src.Create(sx + sw + rng.Range(0, 3), sy + sh + rng.Range(0, 3), Proto(depth)), nullptr);
+  ASSERT_NE(simd.Create(dw, dh, Proto(depth)), nullptr);
+  ASSERT_NE(reference.Create(dw, dh, Proto(depth)), nullptr);
+  const RGBColour transparent = depth <= 16 ? 0 : 0xFF00FF;
+  FillRandom(rng, src, transparent, alpha);
+  simd.FillAll(0x123456);
+  reference.FillAll(0x123456);
+  ASSERT_EQ(1, ResampleSurface(src.implementation, sx, sy, sw, sh, simd.implementation, dw, dh, aware, transparent));
+  pixel::UseReferenceResampling(true);
+  const int32_t done =
+      ResampleSurface(src.implementation, sx, sy, sw, sh, reference.implementation, dw, dh, aware, transparent);
+  pixel::UseReferenceResampling(false);
+  ASSERT_EQ(1, done);
+  const std::vector<uint8_t> want = Bytes(reference), got = Bytes(simd);
+  ASSERT_EQ(want.size(), got.size());
+  const int32_t bytes = simd.implementation->bytesPerPixel;
+  for (size_t k = 0; k < want.size(); ++k)
+    ASSERT_EQ(want[k], got[k]) << "pixel " << (k / bytes) % dw << "," << (k / bytes) / dw << " byte " << k % bytes;
+}
+
 TEST_P(ResamplePaths, MatchReference) {
   const int32_t depths[] = {8, 15, 16, 24, 32};
   const test::SeedList seeds(900, 150);
@@ -213,31 +243,88 @@ TEST_P(ResamplePaths, MatchReference) {
     else if (rng.Chance(20)) dh = sh;
     if (rng.Chance(20)) dw = rng.Chance(50) ? 2 * sw : (sw + 1) / 2;
     if (rng.Chance(20)) dh = rng.Chance(50) ? 2 * sh : (sh + 1) / 2;
-    // The rectangle sits inside a larger source.
-    const int32_t sx = rng.Range(0, 3), sy = rng.Range(0, 3);
-    const bool aware = rng.Chance(60), alpha = rng.Chance(30);
-    SCOPED_TRACE(::testing::Message() << depth << " bits " << sw << "x" << sh << " -> " << dw << "x" << dh
-                                      << (aware ? " aware" : "") << (alpha ? " alpha" : ""));
+    CompareWithReference(rng, depth, sw, sh, dw, dh);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// Long rows reduced by about half: the runs of entries two source pixels apart are computed
+// a whole vector at a time, with the run's ends, a last partial vector and transparent
+// pixels left to the per-pixel lines. Odd and even widths, rows that end with the surface,
+// both passes and the row pass alone, at the depths whose passes share a ring of rows and
+// at the others.
+TEST_P(ResamplePaths, HalvedLongRowsMatchReference) {
+  const int32_t depths[] = {32, 16, 15, 24, 8};
+  const test::SeedList seeds(901, 60);
+  for (int i = 0; i < seeds.size(); ++i) {
+    KORVO_SEED_TRACE(seeds[i]);
+    test::Prng rng(seeds[i]);
+    const int32_t depth = depths[rng.Below(rng.Chance(70) ? 3 : 5)];
+    const int32_t sw = rng.Range(16, 330), sh = rng.Range(1, 14);
+    const int32_t dw = rng.Chance(70) ? (rng.Chance(50) ? sw / 2 : (sw + 1) / 2) : rng.Range(sw / 3, sw / 2 + 3);
+    const int32_t dh = rng.Chance(25) ? sh : rng.Chance(15) ? 1 : std::max(1, rng.Chance(50) ? sh / 2 : (sh + 1) / 2);
+    CompareWithReference(rng, depth, sw, sh, dw, dh);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// Colours so dark that 15 and 16 bits keep none of them: between the passes they take the
+// conversions' darkest visible value, unless they are black.
+TEST_P(ResamplePaths, DarkColoursKeepTheirValueBetweenPasses) {
+  for (int32_t depth : {15, 16}) {
+    SCOPED_TRACE(depth);
+    test::Prng rng(77);
     cGfxSurface src, simd, reference;
-    ASSERT_NE(src.Create(sx + sw + rng.Range(0, 3), sy + sh + rng.Range(0, 3), Proto(depth)), nullptr);
-    ASSERT_NE(simd.Create(dw, dh, Proto(depth)), nullptr);
-    ASSERT_NE(reference.Create(dw, dh, Proto(depth)), nullptr);
-    const RGBColour transparent = depth <= 16 ? 0 : 0xFF00FF;
-    FillRandom(rng, src, transparent, alpha);
-    simd.FillAll(0x123456);
-    reference.FillAll(0x123456);
-    ASSERT_EQ(1, ResampleSurface(src.implementation, sx, sy, sw, sh, simd.implementation, dw, dh, aware, transparent));
+    ASSERT_NE(src.Create(67, 9, Proto(depth)), nullptr);
+    ASSERT_NE(simd.Create(33, 5, Proto(depth)), nullptr);
+    ASSERT_NE(reference.Create(33, 5, Proto(depth)), nullptr);
+    for (int y = 0; y < 9; ++y)
+      for (int x = 0; x < 67; ++x) {
+        const RGBColour c = rng.Chance(30) ? 0 : rng.Below(20) | (rng.Below(12) << 8) | (rng.Below(20) << 16);
+        src.SetPixelFast(x, y, c);
+      }
+    ASSERT_EQ(1, ResampleSurface(src.implementation, 0, 0, 67, 9, simd.implementation, 33, 5, 0, 0));
     pixel::UseReferenceResampling(true);
-    const int32_t done =
-        ResampleSurface(src.implementation, sx, sy, sw, sh, reference.implementation, dw, dh, aware, transparent);
+    const int32_t done = ResampleSurface(src.implementation, 0, 0, 67, 9, reference.implementation, 33, 5, 0, 0);
     pixel::UseReferenceResampling(false);
     ASSERT_EQ(1, done);
-    const std::vector<uint8_t> want = Bytes(reference), got = Bytes(simd);
-    ASSERT_EQ(want.size(), got.size());
-    const int32_t bytes = simd.implementation->bytesPerPixel;
-    for (size_t k = 0; k < want.size(); ++k)
-      ASSERT_EQ(want[k], got[k]) << "pixel " << (k / bytes) % dw << "," << (k / bytes) / dw << " byte " << k % bytes;
+    EXPECT_EQ(Bytes(reference), Bytes(simd));
   }
+}
+
+// The sums of factored weights in 16-bit lanes against the 32-bit sums, for the weights of
+// real tables, over lines whose length leaves every kind of tail.
+TEST_P(ResamplePaths, FactoredVerticalSumsMatchReference) {
+  const std::vector<std::vector<int32_t>> weightSets = {
+      {13107, 39321, 13107}, {49152, 16384}, {16384, 49152}, {21845, 21845, 21845}, {8192, 24576, 24576, 8192}};
+  test::Prng rng(5);
+  for (const auto& weights : weightSets) {
+    pixel::FactoredWeights factored;
+    ASSERT_TRUE(pixel::FactorWeights(weights.data(), static_cast<int32_t>(weights.size()), &factored));
+    const int32_t taps = static_cast<int32_t>(weights.size());
+    for (int32_t step : {3, 4}) {
+      const int32_t pixels = rng.Range(1, 90);
+      SCOPED_TRACE(::testing::Message() << taps << " taps, " << pixels << " pixels of " << step << " bytes");
+      std::vector<std::vector<uint8_t>> rows(taps, std::vector<uint8_t>(static_cast<size_t>(pixels) * step + 4));
+      std::vector<const uint8_t*> rowPointers;
+      for (auto& r : rows) {
+        // Extremes as often as random bytes: the sums' range is where 16 bits could fail.
+        for (auto& b : r) b = rng.Chance(30) ? 255 : rng.Chance(30) ? 0 : static_cast<uint8_t>(rng.Next32());
+        rowPointers.push_back(r.data());
+      }
+      pixel::ResampleLineContext context{};
+      context.outBytes = step;
+      context.wide = GetParam();
+      std::vector<uint8_t> want(static_cast<size_t>(pixels) * step + 4), got(want.size());
+      pixel::ReferenceResampleAcross(rowPointers.data(), nullptr, weights.data(), taps, pixels, want.data(), context);
+      pixel::SimdResampleAcross(rowPointers.data(), nullptr, weights.data(), taps, pixels, got.data(), context);
+      EXPECT_EQ(want, got);
+    }
+  }
+  pixel::FactoredWeights none;
+  const int32_t coprime[] = {17246, 48289}, nine[] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
+  EXPECT_FALSE(pixel::FactorWeights(coprime, 2, &none));
+  EXPECT_FALSE(pixel::FactorWeights(nine, 9, &none));
 }
 
 }  // namespace
