@@ -384,6 +384,78 @@ int32_t ResampleColumns(cSurfaceImplementation* src, int32_t sx, int32_t sy, int
 
 namespace {
 
+// Both passes between 32-bit surfaces (not aware, AVX2) with the ring rows held as 16-bit
+// values (see WideRunRow16): the run of the row pass goes straight into them, its other
+// entries through the byte line and widened; vertical entries the 16-bit sums cannot take
+// are computed from the rows packed back to bytes.
+int32_t ResampleBothWide16(cSurfaceImplementation* src, int32_t sx, int32_t sy,
+                           cSurfaceImplementation* dst, int32_t dh, const Axis& acrossAxis, const Axis& downAxis,
+                           const ResampleLineContext& rowContext) {
+  const ContributionTable& across = acrossAxis.table;
+  const ContributionTable& down = downAxis.table;
+  const int32_t dw = across.count, ring = down.maxTaps;
+  const size_t rowValues = static_cast<size_t>(dw) * 4;
+  auto rows = Allocate<uint16_t>(static_cast<size_t>(ring) * rowValues);
+  auto held = Allocate<int32_t>(static_cast<size_t>(ring));
+  auto rowPointers = Allocate<const uint16_t*>(static_cast<size_t>(ring));
+  Line24 scratch;
+  if (!rows || !held || !rowPointers || !scratch.Make(dw, 4)) return 0;
+  for (int32_t i = 0; i < ring; ++i) held[i] = -1;
+  const pixel::RowRun& run = acrossAxis.plan.run;
+  uint8_t* bytes = scratch.data();
+  // Entries [from, to) through the byte line, widened into the 16-bit row.
+  auto edge = [&](const uint8_t* in, uint16_t* row, int32_t from, int32_t to) {
+    if (from >= to) return;
+    pixel::SimdResampleRange(in, nullptr, bytes, across, from, to, rowContext);
+    for (int32_t i = 0; i < 4 * (to - from); ++i) row[4 * static_cast<size_t>(from) + i] = bytes[i];
+  };
+  std::unique_ptr<Line24[]> packed;  // byte rows for the entries the 16-bit sums cannot take
+  ResampleLineContext downContext = Context(false, 0);
+  downContext.outBytes = 4;
+  downContext.wide = true;
+  for (int32_t j = 0; j < dh; ++j) {
+    const ContributionEntry& e = down.entries[j];
+    const int32_t taps = e.last >= e.first ? e.last - e.first + 1 : 0;
+    for (int32_t t = 0; t < taps; ++t) {
+      const int32_t k = e.first + t, slot = k % ring;
+      uint16_t* row = rows.get() + static_cast<size_t>(slot) * rowValues;
+      if (held[slot] != k) {
+        const uint8_t* in = src->PixelAddress(sx, sy + k);
+        edge(in, row, 0, run.from);
+        const int32_t end = pixel::WideRunRow16(in, row, across, rowContext);
+        edge(in, row, end, dw);
+        held[slot] = k;
+      }
+      rowPointers[t] = row;
+    }
+    const pixel::FactoredWeights* factored = downAxis.factored ? &downAxis.factored[j] : nullptr;
+    uint8_t* out = dst->PixelAddress(0, j);
+    if (pixel::WideAcross16(rowPointers.get(), e.weights, taps, factored, dw, out)) continue;
+    if (!packed) {
+      packed = Allocate<Line24>(static_cast<size_t>(ring));
+      if (!packed) return 0;
+      for (int32_t i = 0; i < ring; ++i)
+        if (!packed[i].Make(dw, 4)) return 0;
+    }
+    const uint8_t* bytePointers[64];
+    std::unique_ptr<const uint8_t*[]> many;
+    const uint8_t** pointers = bytePointers;
+    if (taps > 64) {
+      many = Allocate<const uint8_t*>(static_cast<size_t>(taps));
+      if (!many) return 0;
+      pointers = many.get();
+    }
+    for (int32_t t = 0; t < taps; ++t) {
+      uint8_t* p = packed[t].data();
+      for (size_t i = 0; i < rowValues; ++i) p[i] = static_cast<uint8_t>(rowPointers[t][i]);
+      pointers[t] = p;
+    }
+    downContext.factored = factored;
+    pixel::SimdResampleAcross(pointers, nullptr, e.weights, taps, dw, out, downContext);
+  }
+  return 1;
+}
+
 // Both passes without the intermediate surface, between 32-bit surfaces or between 15- or
 // 16-bit surfaces of the same depth: the rows of the horizontal pass are made as the
 // vertical pass first needs them and kept in a ring of 32-bit rows. They hold what the
@@ -415,6 +487,8 @@ int32_t ResampleBothFused(cSurfaceImplementation* src, int32_t sx, int32_t sy, i
   downContext.outBytes = 4;
 
   const int32_t ring = down.maxTaps;
+  if (inPlace && g_wide && !rowContext.aware && acrossAxis->planned && pixel::WideRunRow16Fits(acrossAxis->plan.run))
+    return ResampleBothWide16(src, sx, sy, dst, dh, *acrossAxis, *downAxis, rowContext);
   const size_t rowBytes = static_cast<size_t>(dw) * 4;
   auto rows = Allocate<uint8_t>(static_cast<size_t>(ring) * rowBytes);
   auto rowClear = Allocate<uint8_t>(static_cast<size_t>(ring) * dw);

@@ -156,6 +156,21 @@ int32_t SimdFactoredAcross(const uint8_t* const* rows, const FactoredWeights& w,
 int32_t WideFactoredAcross(const uint8_t* const* rows, const FactoredWeights& w, int32_t bytes, int32_t step,
                            uint8_t* out);
 
+// Rows held as 16-bit channel values between the passes (blue, green, red, 0: 8 bytes a
+// pixel), for 32-bit surfaces on processors with AVX2, when the row pass's run takes byte
+// multiply-adds: the row pass then stores its sums without packing them, and the vertical
+// pass reads them without unpacking. The values are the bytes the byte rows would hold.
+// WideRunRow16 is WideRunRow into such a row, never aware; WideRunRow16Fits tells whether a
+// run can take it.
+bool WideRunRow16Fits(const RowRun& run);
+int32_t WideRunRow16(const uint8_t* in, uint16_t* out, const ContributionTable& table,
+                     const ResampleLineContext& context);
+// One destination row of 32-bit pixels from taps such rows, the same bytes SimdResampleAcross
+// gives from the byte rows (not aware). False, with nothing written, for weights that are
+// neither factored (factored null or without a factor) nor a copy or an average.
+bool WideAcross16(const uint16_t* const* rows, const int32_t* weights, int32_t taps, const FactoredWeights* factored,
+                  int32_t pixels, uint8_t* out);
+
 // What packing 32-bit pixels (fourth byte 0) into 15 or 16 bits and unpacking them again
 // leaves, in place: each channel cut to the bits `kept` has of it (0x00F8FCF8 for 16 bits,
 // 0x00F8F8F8 for 15), and a colour that would pack to 0 without being black takes the

@@ -202,7 +202,8 @@ inline __m256i FinishScaled(__m256i sums, __m256i g) {
 // (fourth bytes dropped to 0), and one multiply-add gives k_t b_t + k_t+1 b_t+1 per channel.
 // A lone last tap t pairs with tap t - 1 at weight 0, so no pixel past the entries is read.
 // Eight entries starting at pixel f at a time; kPairs of them.
-template <int kPairs, uint32_t kScale>
+// k16 stores the results as 16-bit channel values instead of bytes (see WideRunRow16).
+template <int kPairs, uint32_t kScale, bool k16 = false>
 inline void BytePairBlock(const uint8_t* in, int32_t f, const int32_t* pairStart, const __m256i* pairs, __m256i g,
                           __m256i seed, uint8_t* out) {
   const __m256i order = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, -1, -1, 8, 12, 9, 13, 10, 14, -1, -1,  //
@@ -215,15 +216,23 @@ inline void BytePairBlock(const uint8_t* in, int32_t f, const int32_t* pairStart
     lo = _mm256_add_epi16(lo, _mm256_maddubs_epi16(_mm256_shuffle_epi8(a, order), pairs[q]));
     hi = _mm256_add_epi16(hi, _mm256_maddubs_epi16(_mm256_shuffle_epi8(b, order), pairs[q]));
   }
-  // lo holds entries (0, 1 | 2, 3), hi (4, 5 | 6, 7); the pack interleaves their lanes.
+  // lo holds entries (0, 1 | 2, 3), hi (4, 5 | 6, 7): as 16-bit values they are in order.
+  if constexpr (k16) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), FinishScaled<kScale>(lo, g));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), FinishScaled<kScale>(hi, g));
+    return;
+  }
+  // The pack interleaves their lanes.
   const __m256i bytes =
       _mm256_permute4x64_epi64(_mm256_packus_epi16(FinishScaled<kScale>(lo, g), FinishScaled<kScale>(hi, g)), 0xD8);
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
 }
 
-template <int kPairs, uint32_t kScale>
+// k16: 16-bit output, 8 bytes an entry, and never aware (the caller's promise).
+template <int kPairs, uint32_t kScale, bool k16 = false>
 int32_t BytePairRunRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out, const ContributionTable& table,
                        const ResampleLineContext& context) {
+  constexpr ptrdiff_t kOut = k16 ? 8 : 4;
   const RowRun& run = *context.run;
   const FactoredWeights& fw = run.weights;
   const int32_t taps = fw.taps;
@@ -242,7 +251,7 @@ int32_t BytePairRunRow(const uint8_t* in, const uint8_t* transparent, uint8_t* o
   const __m256i seed = kScale == 2 ? _mm256_set1_epi16(static_cast<int16_t>(fw.bias)) : _mm256_setzero_si256();
   // Eight entries read pixels f .. f + 15 + the last pair's start, at most f + taps + 13.
   const int32_t reach = 13 + taps;
-  const bool aware = context.aware;
+  const bool aware = !k16 && context.aware;
   const int32_t first = run.first;
   auto block = [&](int32_t j) {
     const int32_t f = first + 2 * (j - run.from);
@@ -250,23 +259,23 @@ int32_t BytePairRunRow(const uint8_t* in, const uint8_t* transparent, uint8_t* o
       SimdResampleRange(in, transparent, out + 4 * static_cast<ptrdiff_t>(j), table, j, j + 8, context);
       return;
     }
-    BytePairBlock<kPairs, kScale>(in, f, pairStart, pairs, g, seed, out + 4 * static_cast<ptrdiff_t>(j));
+    BytePairBlock<kPairs, kScale, k16>(in, f, pairStart, pairs, g, seed, out + kOut * j);
   };
   auto fits = [&](int32_t j) { return first + 2 * (j - run.from) + reach < context.inPixels; };
   int32_t j = run.from;
   if (!aware) {
     // The plain loop, four blocks a step where they fit.
     const uint8_t* p = in + 4 * static_cast<ptrdiff_t>(first);
-    uint8_t* o = out + 4 * static_cast<ptrdiff_t>(j);
+    uint8_t* o = out + kOut * j;
     int32_t f = first;
-    for (; j + 32 <= run.to && f + 48 + reach < context.inPixels; j += 32, f += 64, p += 256, o += 128) {
-      BytePairBlock<kPairs, kScale>(p, 0, pairStart, pairs, g, seed, o);
-      BytePairBlock<kPairs, kScale>(p + 64, 0, pairStart, pairs, g, seed, o + 32);
-      BytePairBlock<kPairs, kScale>(p + 128, 0, pairStart, pairs, g, seed, o + 64);
-      BytePairBlock<kPairs, kScale>(p + 192, 0, pairStart, pairs, g, seed, o + 96);
+    for (; j + 32 <= run.to && f + 48 + reach < context.inPixels; j += 32, f += 64, p += 256, o += 32 * kOut) {
+      BytePairBlock<kPairs, kScale, k16>(p, 0, pairStart, pairs, g, seed, o);
+      BytePairBlock<kPairs, kScale, k16>(p + 64, 0, pairStart, pairs, g, seed, o + 8 * kOut);
+      BytePairBlock<kPairs, kScale, k16>(p + 128, 0, pairStart, pairs, g, seed, o + 16 * kOut);
+      BytePairBlock<kPairs, kScale, k16>(p + 192, 0, pairStart, pairs, g, seed, o + 24 * kOut);
     }
-    for (; j + 8 <= run.to && f + reach < context.inPixels; j += 8, f += 16, p += 64, o += 32)
-      BytePairBlock<kPairs, kScale>(p, 0, pairStart, pairs, g, seed, o);
+    for (; j + 8 <= run.to && f + reach < context.inPixels; j += 8, f += 16, p += 64, o += 8 * kOut)
+      BytePairBlock<kPairs, kScale, k16>(p, 0, pairStart, pairs, g, seed, o);
   }
   for (; j + 8 <= run.to && fits(j); j += 8) block(j);
   // The entries left over: one more block that ends with the run, overlapping the last one
@@ -334,6 +343,130 @@ int32_t WideRunRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out, 
                         _mm256_and_si256(bytes, keep));
   }
   return j;
+}
+
+bool WideRunRow16Fits(const RowRun& run) {
+  return run.to > run.from && run.weights.taps >= 2 && run.weights.taps <= 2 * 4 && BytePairScale(run.weights) != 0;
+}
+
+int32_t WideRunRow16(const uint8_t* in, uint16_t* out, const ContributionTable& table,
+                     const ResampleLineContext& context) {
+  uint8_t* o = reinterpret_cast<uint8_t*>(out);
+  const bool two = BytePairScale(context.run->weights) == 2;
+  switch ((context.run->weights.taps + 1) / 2) {
+    case 1: return two ? BytePairRunRow<1, 2, true>(in, nullptr, o, table, context)
+                       : BytePairRunRow<1, 1, true>(in, nullptr, o, table, context);
+    case 2: return two ? BytePairRunRow<2, 2, true>(in, nullptr, o, table, context)
+                       : BytePairRunRow<2, 1, true>(in, nullptr, o, table, context);
+    case 3: return two ? BytePairRunRow<3, 2, true>(in, nullptr, o, table, context)
+                       : BytePairRunRow<3, 1, true>(in, nullptr, o, table, context);
+    default: return two ? BytePairRunRow<4, 2, true>(in, nullptr, o, table, context)
+                        : BytePairRunRow<4, 1, true>(in, nullptr, o, table, context);
+  }
+}
+
+namespace {
+
+// Eight pixels from 16-bit rows: the factored sums in 16-bit lanes (T, or 2 T + bias with
+// kBias), finished and packed back to bytes in pixel order.
+template <bool kBias>
+inline void Sums16(const uint16_t* const* rows, int32_t taps, const uint16_t* k, const __m256i* kv, __m256i g,
+                   __m256i seed, __m256i keep, int32_t x, uint8_t* out) {
+  __m256i a = _mm256_setzero_si256(), b = a;
+  for (int32_t t = 0; t < taps; ++t) {
+    const uint16_t* r = rows[t] + 4 * static_cast<ptrdiff_t>(x);
+    const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r));
+    const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + 16));
+    a = t == 0 && k[t] == 1 ? va : _mm256_add_epi16(a, k[t] == 1 ? va : _mm256_mullo_epi16(va, kv[t]));
+    b = t == 0 && k[t] == 1 ? vb : _mm256_add_epi16(b, k[t] == 1 ? vb : _mm256_mullo_epi16(vb, kv[t]));
+  }
+  if (kBias) {  // 2 T + bias
+    a = _mm256_add_epi16(_mm256_add_epi16(a, a), seed);
+    b = _mm256_add_epi16(_mm256_add_epi16(b, b), seed);
+  }
+  const __m256i fa = kBias ? _mm256_srli_epi16(_mm256_mulhi_epu16(a, g), 1) : Finish(a, g);
+  const __m256i fb = kBias ? _mm256_srli_epi16(_mm256_mulhi_epu16(b, g), 1) : Finish(b, g);
+  // a holds pixels (0, 1 | 2, 3), b (4, 5 | 6, 7); the pack interleaves their lanes.
+  const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(fa, fb), 0xD8);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * static_cast<ptrdiff_t>(x)), _mm256_and_si256(bytes, keep));
+}
+
+template <int kTaps, bool kBias>
+int32_t Across16(const uint16_t* const* rows, const uint16_t* k, const __m256i* kv, __m256i g, __m256i seed,
+                 int32_t pixels, uint8_t* out) {
+  const __m256i keep = _mm256_set1_epi32(0x00FFFFFF);
+  const uint16_t* row[kTaps];
+  uint16_t kk[kTaps];
+  for (int t = 0; t < kTaps; ++t) row[t] = rows[t], kk[t] = k[t];
+  int32_t x = 0;
+  for (; x + 8 <= pixels; x += 8) Sums16<kBias>(row, kTaps, kk, kv, g, seed, keep, x, out);
+  return x;
+}
+
+}  // namespace
+
+bool WideAcross16(const uint16_t* const* rows, const int32_t* weights, int32_t taps, const FactoredWeights* factored,
+                  int32_t pixels, uint8_t* out) {
+  if (taps <= 0) {
+    std::memset(out, 0, static_cast<size_t>(pixels) * 4);
+    return true;
+  }
+  const ResampleKind kind = KindOf(weights, taps);
+  int32_t x = 0;
+  if (kind != kResampleSum) {
+    const __m256i keep = _mm256_set1_epi32(0x00FFFFFF);
+    for (; x + 8 <= pixels; x += 8) {
+      const uint16_t* p = rows[0] + 4 * static_cast<ptrdiff_t>(x);
+      __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+      __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 16));
+      if (kind == kResampleAverage) {
+        const uint16_t* q = rows[1] + 4 * static_cast<ptrdiff_t>(x);
+        a = _mm256_avg_epu16(a, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q)));
+        b = _mm256_avg_epu16(b, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 16)));
+      }
+      const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * static_cast<ptrdiff_t>(x)),
+                          _mm256_and_si256(bytes, keep));
+    }
+  } else {
+    if (factored == nullptr || factored->factor == 0) return false;
+    const FactoredWeights& fw = *factored;
+    const __m256i g = _mm256_set1_epi16(static_cast<int16_t>(fw.factor));
+    // With the bias the sums are doubled and biased for the one-multiply finish.
+    const bool bias = fw.bias != 0;
+    uint16_t k[kMaxFactorTaps];
+    __m256i kv[kMaxFactorTaps];
+    for (int32_t t = 0; t < fw.taps; ++t) {
+      k[t] = fw.k[t];
+      kv[t] = _mm256_set1_epi16(static_cast<int16_t>(k[t]));
+    }
+    const __m256i seed = bias ? _mm256_set1_epi16(static_cast<int16_t>(fw.bias)) : _mm256_setzero_si256();
+    switch (fw.taps * 2 + (bias ? 1 : 0)) {
+      case 4: x = Across16<2, false>(rows, k, kv, g, seed, pixels, out); break;
+      case 5: x = Across16<2, true>(rows, k, kv, g, seed, pixels, out); break;
+      case 6: x = Across16<3, false>(rows, k, kv, g, seed, pixels, out); break;
+      case 7: x = Across16<3, true>(rows, k, kv, g, seed, pixels, out); break;
+      case 8: x = Across16<4, false>(rows, k, kv, g, seed, pixels, out); break;
+      case 9: x = Across16<4, true>(rows, k, kv, g, seed, pixels, out); break;
+      default: {
+        const __m256i keep = _mm256_set1_epi32(0x00FFFFFF);
+        if (bias)
+          for (; x + 8 <= pixels; x += 8) Sums16<true>(rows, fw.taps, k, kv, g, seed, keep, x, out);
+        else
+          for (; x + 8 <= pixels; x += 8) Sums16<false>(rows, fw.taps, k, kv, g, seed, keep, x, out);
+      }
+    }
+  }
+  // The last pixels with the plain 32-bit sums.
+  for (; x < pixels; ++x) {
+    for (int c = 0; c < 3; ++c) {
+      uint32_t sum = 32768;
+      for (int32_t t = 0; t < taps; ++t) sum += static_cast<uint32_t>(weights[t]) * rows[t][4 * x + c];
+      out[4 * x + c] = static_cast<uint8_t>((sum < 0xFF0000u ? sum : 0xFF0000u) >> 16);
+    }
+    out[4 * x + 3] = 0;
+  }
+  return true;
 }
 
 namespace {
