@@ -199,10 +199,11 @@ INSTANTIATE_TEST_SUITE_P(Resample, ResamplePaths, ::testing::Values(false, true)
 
 // Resamples the rectangle with the optimized lines and with the reference, and compares
 // every byte of the results.
-void CompareWithReference(test::Prng& rng, int32_t depth, int32_t sw, int32_t sh, int32_t dw, int32_t dh) {
+void CompareWithReference(test::Prng& rng, int32_t depth, int32_t sw, int32_t sh, int32_t dw, int32_t dh,
+                          int awareChance = 60) {
   // The rectangle sits inside a larger source, or ends with it.
   const int32_t sx = rng.Range(0, 3), sy = rng.Range(0, 3);
-  const bool aware = rng.Chance(60), alpha = rng.Chance(30);
+  const bool aware = rng.Chance(awareChance), alpha = rng.Chance(30);
   SCOPED_TRACE(::testing::Message() << depth << " bits " << sw << "x" << sh << " -> " << dw << "x" << dh
                                     << (aware ? " aware" : "") << (alpha ? " alpha" : ""));
   cGfxSurface src, simd, reference;
@@ -266,6 +267,21 @@ TEST_P(ResamplePaths, HalvedLongRowsMatchReference) {
     CompareWithReference(rng, depth, sw, sh, dw, dh);
     if (HasFatalFailure()) return;
   }
+}
+
+// 32-bit rows halved without transparency keep their rows between the passes in 16-bit
+// lanes on AVX2: every kind of vertical entry is summed from them (factored sums of two to
+// many taps, copies and averages of enlargement, the weights that factor no way and a single
+// row from many), with row lengths that leave partial vectors.
+TEST_P(ResamplePaths, HalvedRowsWithEveryVerticalScaleMatchReference) {
+  test::Prng rng(902);
+  const int32_t heights[][2] = {{9, 4}, {12, 6}, {7, 14}, {8, 15}, {11, 3}, {20, 7}, {30, 1}, {5, 4}, {13, 13 * 3}};
+  for (const auto& h : heights)
+    for (int i = 0; i < 3; ++i) {
+      const int32_t sw = rng.Range(40, 260), dw = rng.Chance(50) ? sw / 2 : (sw + 1) / 2;
+      CompareWithReference(rng, 32, sw, h[0], dw, h[1], 0);
+      if (HasFatalFailure()) return;
+    }
 }
 
 // Colours so dark that 15 and 16 bits keep none of them: between the passes they take the
