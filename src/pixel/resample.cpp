@@ -406,6 +406,20 @@ int32_t ResampleBothWide16(cSurfaceImplementation* src, int32_t sx, int32_t sy,
   // Entries [from, to) through the byte line, widened into the 16-bit row.
   auto edge = [&](const uint8_t* in, uint16_t* row, int32_t from, int32_t to) {
     if (from >= to) return;
+    if (to - from <= 4) {  // the few ends of a run: the plain sums cost less than a line call
+      for (int32_t j = from; j < to; ++j) {
+        const ContributionEntry& e = across.entries[j];
+        uint32_t sum[3] = {32768, 32768, 32768};
+        for (int32_t k = e.first; k <= e.last; ++k) {
+          const uint32_t w = static_cast<uint32_t>(e.weights[k - e.first]);
+          for (int c = 0; c < 3; ++c) sum[c] += w * in[4 * static_cast<size_t>(k) + c];
+        }
+        uint16_t* o = row + 4 * static_cast<size_t>(j);
+        for (int c = 0; c < 3; ++c) o[c] = static_cast<uint16_t>((sum[c] < 0xFF0000u ? sum[c] : 0xFF0000u) >> 16);
+        o[3] = 0;
+      }
+      return;
+    }
     pixel::SimdResampleRange(in, nullptr, bytes, across, from, to, rowContext);
     for (int32_t i = 0; i < 4 * (to - from); ++i) row[4 * static_cast<size_t>(from) + i] = bytes[i];
   };

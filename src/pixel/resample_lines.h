@@ -29,7 +29,11 @@ struct RowRun {
   int32_t from = 0, to = 0;
   int32_t first = 0;  // first source pixel of entry `from`
   FactoredWeights weights;
+  uint8_t byteScale = 0;  // BytePairScale(weights)
 };
+// How byte multiply-adds can form the factored sums: 2 when they sum 2 k (for the
+// one-multiply finish, see FactoredWeights::bias), 1 when they sum k, 0 when they cannot.
+uint32_t BytePairScale(const FactoredWeights& fw);
 
 struct ResampleLineContext {
   bool aware;          // transparency-aware mode

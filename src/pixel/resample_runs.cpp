@@ -40,6 +40,23 @@ bool FactorWeights(const int32_t* weights, int32_t taps, FactoredWeights* out) {
   return true;
 }
 
+// How the byte multiply-adds form the sums: 2 when they sum 2 k (for the one-multiply
+// finish, see FactoredWeights::bias), 1 when they sum k, 0 when they cannot (every k times
+// this scale a signed byte, and the two of a pair small enough that 255 times their sum
+// stays below the 16-bit signed limit).
+uint32_t BytePairScale(const FactoredWeights& fw) {
+  for (uint32_t scale = fw.bias != 0 ? 2 : 1; scale >= 1; --scale) {
+    bool fits = true;
+    for (int32_t t = 0; t < fw.taps; ++t) fits = fits && fw.k[t] * scale <= 127u;
+    for (int32_t t = 0; t < fw.taps; t += 2) {
+      const uint32_t pair = fw.k[t] + (t + 1 < fw.taps ? fw.k[t + 1] : 0u);
+      fits = fits && pair * scale * 255u <= 32767u;
+    }
+    if (fits) return scale;
+  }
+  return 0;
+}
+
 namespace {
 
 // The result bytes' 16-bit values from T: hi16(g T) + (lo16(g T) >> 15).

@@ -85,6 +85,7 @@ void FindRowRun(const ContributionTable& table, RowRun* run) {
   if (best < 8) return;
   const ContributionEntry& e = table.entries[bestFrom];
   if (!FactorWeights(e.weights, e.last - e.first + 1, &run->weights)) return;
+  run->byteScale = static_cast<uint8_t>(BytePairScale(run->weights));
   run->from = bestFrom;
   run->to = bestFrom + best;
   run->first = e.first;

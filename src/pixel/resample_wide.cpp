@@ -163,23 +163,6 @@ inline bool AnyMarked(const uint8_t* p, int32_t count) {
 
 namespace {
 
-// How the byte multiply-adds form the sums: 2 when they sum 2 k (for the one-multiply
-// finish, see FactoredWeights::bias), 1 when they sum k, 0 when they cannot (every k times
-// this scale a signed byte, and the two of a pair small enough that 255 times their sum
-// stays below the 16-bit signed limit).
-uint32_t BytePairScale(const FactoredWeights& fw) {
-  for (uint32_t scale = fw.bias != 0 ? 2 : 1; scale >= 1; --scale) {
-    bool fits = true;
-    for (int32_t t = 0; t < fw.taps; ++t) fits = fits && fw.k[t] * scale <= 127u;
-    for (int32_t t = 0; t < fw.taps; t += 2) {
-      const uint32_t pair = fw.k[t] + (t + 1 < fw.taps ? fw.k[t + 1] : 0u);
-      fits = fits && pair * scale * 255u <= 32767u;
-    }
-    if (fits) return scale;
-  }
-  return 0;
-}
-
 // The tap pairs (k_t, k_t+1) times the scale as byte pairs for the multiply-adds; a lone
 // last tap pairs with 0.
 void PairVectors(const FactoredWeights& fw, uint32_t scale, __m256i* pairs) {
@@ -295,7 +278,7 @@ int32_t BytePairRunRow(const uint8_t* in, const uint8_t* transparent, uint8_t* o
 
 int32_t WideRunRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out, const ContributionTable& table,
                    const ResampleLineContext& context) {
-  const uint32_t scale = BytePairScale(context.run->weights);
+  const uint32_t scale = context.run->byteScale;
   if (scale != 0 && context.run->weights.taps >= 2) {
     const bool two = scale == 2;
     switch ((context.run->weights.taps + 1) / 2) {
@@ -346,13 +329,13 @@ int32_t WideRunRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out, 
 }
 
 bool WideRunRow16Fits(const RowRun& run) {
-  return run.to > run.from && run.weights.taps >= 2 && run.weights.taps <= 2 * 4 && BytePairScale(run.weights) != 0;
+  return run.to > run.from && run.weights.taps >= 2 && run.weights.taps <= 2 * 4 && run.byteScale != 0;
 }
 
 int32_t WideRunRow16(const uint8_t* in, uint16_t* out, const ContributionTable& table,
                      const ResampleLineContext& context) {
   uint8_t* o = reinterpret_cast<uint8_t*>(out);
-  const bool two = BytePairScale(context.run->weights) == 2;
+  const bool two = context.run->byteScale == 2;
   switch ((context.run->weights.taps + 1) / 2) {
     case 1: return two ? BytePairRunRow<1, 2, true>(in, nullptr, o, table, context)
                        : BytePairRunRow<1, 1, true>(in, nullptr, o, table, context);
