@@ -393,7 +393,10 @@ int32_t ResampleBothWide16(cSurfaceImplementation* src, int32_t sx, int32_t sy,
                            const ResampleLineContext& rowContext) {
   const ContributionTable& across = acrossAxis.table;
   const ContributionTable& down = downAxis.table;
-  const int32_t dw = across.count, ring = down.maxTaps;
+  const int32_t dw = across.count;
+  // A power of two at least maxTaps rows, so that a row's slot is a mask of its number.
+  int32_t ring = 1;
+  while (ring < down.maxTaps) ring *= 2;
   const size_t rowValues = static_cast<size_t>(dw) * 4;
   auto rows = Allocate<uint16_t>(static_cast<size_t>(ring) * rowValues);
   auto held = Allocate<int32_t>(static_cast<size_t>(ring));
@@ -431,7 +434,7 @@ int32_t ResampleBothWide16(cSurfaceImplementation* src, int32_t sx, int32_t sy,
     const ContributionEntry& e = down.entries[j];
     const int32_t taps = e.last >= e.first ? e.last - e.first + 1 : 0;
     for (int32_t t = 0; t < taps; ++t) {
-      const int32_t k = e.first + t, slot = k % ring;
+      const int32_t k = e.first + t, slot = k & (ring - 1);
       uint16_t* row = rows.get() + static_cast<size_t>(slot) * rowValues;
       if (held[slot] != k) {
         const uint8_t* in = src->PixelAddress(sx, sy + k);

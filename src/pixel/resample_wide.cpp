@@ -354,7 +354,7 @@ namespace {
 // kBias), finished and packed back to bytes in pixel order.
 template <bool kBias>
 inline void Sums16(const uint16_t* const* rows, int32_t taps, const uint16_t* k, const __m256i* kv, __m256i g,
-                   __m256i seed, __m256i keep, int32_t x, uint8_t* out) {
+                   __m256i seed, int32_t x, uint8_t* out) {
   __m256i a = _mm256_setzero_si256(), b = a;
   for (int32_t t = 0; t < taps; ++t) {
     const uint16_t* r = rows[t] + 4 * static_cast<ptrdiff_t>(x);
@@ -369,20 +369,20 @@ inline void Sums16(const uint16_t* const* rows, int32_t taps, const uint16_t* k,
   }
   const __m256i fa = kBias ? _mm256_srli_epi16(_mm256_mulhi_epu16(a, g), 1) : Finish(a, g);
   const __m256i fb = kBias ? _mm256_srli_epi16(_mm256_mulhi_epu16(b, g), 1) : Finish(b, g);
-  // a holds pixels (0, 1 | 2, 3), b (4, 5 | 6, 7); the pack interleaves their lanes.
+  // a holds pixels (0, 1 | 2, 3), b (4, 5 | 6, 7); the pack interleaves their lanes. The
+  // fourth values of the rows are 0, and so are their results (T = 0 finishes to 0).
   const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(fa, fb), 0xD8);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * static_cast<ptrdiff_t>(x)), _mm256_and_si256(bytes, keep));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * static_cast<ptrdiff_t>(x)), bytes);
 }
 
 template <int kTaps, bool kBias>
 int32_t Across16(const uint16_t* const* rows, const uint16_t* k, const __m256i* kv, __m256i g, __m256i seed,
                  int32_t pixels, uint8_t* out) {
-  const __m256i keep = _mm256_set1_epi32(0x00FFFFFF);
   const uint16_t* row[kTaps];
   uint16_t kk[kTaps];
   for (int t = 0; t < kTaps; ++t) row[t] = rows[t], kk[t] = k[t];
   int32_t x = 0;
-  for (; x + 8 <= pixels; x += 8) Sums16<kBias>(row, kTaps, kk, kv, g, seed, keep, x, out);
+  for (; x + 8 <= pixels; x += 8) Sums16<kBias>(row, kTaps, kk, kv, g, seed, x, out);
   return x;
 }
 
@@ -431,13 +431,11 @@ bool WideAcross16(const uint16_t* const* rows, const int32_t* weights, int32_t t
       case 7: x = Across16<3, true>(rows, k, kv, g, seed, pixels, out); break;
       case 8: x = Across16<4, false>(rows, k, kv, g, seed, pixels, out); break;
       case 9: x = Across16<4, true>(rows, k, kv, g, seed, pixels, out); break;
-      default: {
-        const __m256i keep = _mm256_set1_epi32(0x00FFFFFF);
+      default:
         if (bias)
-          for (; x + 8 <= pixels; x += 8) Sums16<true>(rows, fw.taps, k, kv, g, seed, keep, x, out);
+          for (; x + 8 <= pixels; x += 8) Sums16<true>(rows, fw.taps, k, kv, g, seed, x, out);
         else
-          for (; x + 8 <= pixels; x += 8) Sums16<false>(rows, fw.taps, k, kv, g, seed, keep, x, out);
-      }
+          for (; x + 8 <= pixels; x += 8) Sums16<false>(rows, fw.taps, k, kv, g, seed, x, out);
     }
   }
   // The last pixels with the plain 32-bit sums.
