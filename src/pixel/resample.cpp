@@ -6,6 +6,7 @@
 #include "korvos/pixel/resample.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -388,6 +389,8 @@ namespace {
 // values (see WideRunRow16): the run of the row pass goes straight into them, its other
 // entries through the byte line and widened; vertical entries the 16-bit sums cannot take
 // are computed from the rows packed back to bytes.
+constexpr int64_t kWide16RingBytes = 32 * 1024;
+
 int32_t ResampleBothWide16(cSurfaceImplementation* src, int32_t sx, int32_t sy,
                            cSurfaceImplementation* dst, int32_t dh, const Axis& acrossAxis, const Axis& downAxis,
                            const ResampleLineContext& rowContext) {
@@ -395,8 +398,7 @@ int32_t ResampleBothWide16(cSurfaceImplementation* src, int32_t sx, int32_t sy,
   const ContributionTable& down = downAxis.table;
   const int32_t dw = across.count;
   // A power of two at least maxTaps rows, so that a row's slot is a mask of its number.
-  int32_t ring = 1;
-  while (ring < down.maxTaps) ring *= 2;
+  const int32_t ring = static_cast<int32_t>(std::bit_ceil(static_cast<uint32_t>(down.maxTaps)));
   const size_t rowValues = static_cast<size_t>(dw) * 4;
   auto rows = Allocate<uint16_t>(static_cast<size_t>(ring) * rowValues);
   auto held = Allocate<int32_t>(static_cast<size_t>(ring));
@@ -504,7 +506,10 @@ int32_t ResampleBothFused(cSurfaceImplementation* src, int32_t sx, int32_t sy, i
   downContext.outBytes = 4;
 
   const int32_t ring = down.maxTaps;
-  if (inPlace && g_wide && !rowContext.aware && acrossAxis->planned && pixel::WideRunRow16Fits(acrossAxis->plan.run))
+  // The 16-bit rows pay only while the ring of them stays in the first-level cache: they hold
+  // twice the bytes, and wide rows would push the source lines out.
+  if (inPlace && g_wide && !rowContext.aware && acrossAxis->planned && pixel::WideRunRow16Fits(acrossAxis->plan.run) &&
+      static_cast<int64_t>(std::bit_ceil(static_cast<uint32_t>(ring))) * dw * 8 <= kWide16RingBytes)
     return ResampleBothWide16(src, sx, sy, dst, dh, *acrossAxis, *downAxis, rowContext);
   const size_t rowBytes = static_cast<size_t>(dw) * 4;
   auto rows = Allocate<uint8_t>(static_cast<size_t>(ring) * rowBytes);
