@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "korvos/pixel/kernels.h"
 #include "korvos/surfaces/blit.h"
@@ -138,6 +139,27 @@ pixel::ResampleAcrossFn AcrossRoutine() {
 void PrepareDestination(cSurfaceImplementation* dst) {
   if (dst->depthClass == DC_8) PaletteBuildCache(dst->palette);
 }
+
+// What every pass needs before it touches pixels: drawable surfaces, the source rectangle and
+// the destination's w x h inside them, an 8-bit destination's colour cache, and both surfaces
+// locked with their pixels at hand. The locks are released in reverse order.
+class LockedPass {
+ public:
+  LockedPass(cSurfaceImplementation* src, int64_t sx, int64_t sy, int64_t sw, int64_t sh, cSurfaceImplementation* dst,
+             int64_t w, int64_t h) {
+    if (!Drawable(src) || !Drawable(dst) || !Inside(*src, sx, sy, sw, sh) || !Inside(*dst, 0, 0, w, h)) return;
+    PrepareDestination(dst);
+    srcLock_.emplace(src);
+    if (!srcLock_->ok()) return;
+    dstLock_.emplace(dst);
+    ok_ = dstLock_->ok() && src->firstRow != nullptr && dst->firstRow != nullptr;
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  std::optional<Locked> srcLock_, dstLock_;
+  bool ok_ = false;
+};
 
 }  // namespace
 
@@ -271,12 +293,8 @@ int32_t ResampleRows(cSurfaceImplementation* src, int32_t sx, int32_t sy, int32_
                      cSurfaceImplementation* dst, int32_t dw, int32_t rows, int32_t transparency,
                      RGBColour transparent) {
   dw = std::max(dw, 1);
-  if (!Drawable(src) || !Drawable(dst) || !Inside(*src, sx, sy, sw, rows) || !Inside(*dst, 0, 0, dw, rows)) return 0;
-  PrepareDestination(dst);
-  Locked srcLock(src);
-  if (!srcLock.ok()) return 0;
-  Locked dstLock(dst);
-  if (!dstLock.ok() || src->firstRow == nullptr || dst->firstRow == nullptr) return 0;
+  const LockedPass pass(src, sx, sy, sw, rows, dst, dw, rows);
+  if (!pass.ok()) return 0;
   Axis localAxis;
   const Axis* axis = AxisFor(dw, sw, &localAxis);
   Line24 in, out;
@@ -314,13 +332,8 @@ int32_t ResampleColumns(cSurfaceImplementation* src, int32_t sx, int32_t sy, int
                         cSurfaceImplementation* dst, int32_t columns, int32_t dh, int32_t transparency,
                         RGBColour transparent) {
   dh = std::max(dh, 1);
-  if (!Drawable(src) || !Drawable(dst) || !Inside(*src, sx, sy, columns, sh) || !Inside(*dst, 0, 0, columns, dh))
-    return 0;
-  PrepareDestination(dst);
-  Locked srcLock(src);
-  if (!srcLock.ok()) return 0;
-  Locked dstLock(dst);
-  if (!dstLock.ok() || src->firstRow == nullptr || dst->firstRow == nullptr) return 0;
+  const LockedPass pass(src, sx, sy, columns, sh, dst, columns, dh);
+  if (!pass.ok()) return 0;
   Axis localAxis;
   const Axis* axis = AxisFor(dh, sh, &localAxis);
   if (axis == nullptr) return 0;
@@ -485,11 +498,8 @@ int32_t ResampleBothWide16(cSurfaceImplementation* src, int32_t sx, int32_t sy,
 int32_t ResampleBothFused(cSurfaceImplementation* src, int32_t sx, int32_t sy, int32_t sw, int32_t sh,
                           cSurfaceImplementation* dst, int32_t dw, int32_t dh, int32_t transparency,
                           RGBColour transparent) {
-  if (!Drawable(src) || !Drawable(dst) || !Inside(*src, sx, sy, sw, sh) || !Inside(*dst, 0, 0, dw, dh)) return 0;
-  Locked srcLock(src);
-  if (!srcLock.ok()) return 0;
-  Locked dstLock(dst);
-  if (!dstLock.ok() || src->firstRow == nullptr || dst->firstRow == nullptr) return 0;
+  const LockedPass pass(src, sx, sy, sw, sh, dst, dw, dh);
+  if (!pass.ok()) return 0;
   Axis localAcross, localDown;
   const Axis* acrossAxis = AxisFor(dw, sw, &localAcross);
   const Axis* downAxis = acrossAxis != nullptr ? AxisFor(dh, sh, &localDown, acrossAxis) : nullptr;

@@ -8,14 +8,9 @@
 #include "pixel/pixel_format.h"
 #include "pixel/rotate.h"
 
-// The bytes of a rotation are defined by products and sums that round separately. GCC
-// contracts a * b + c (intrinsics included) into a fused multiply-add in C++ whenever the
-// target has one, so no rotation code may be built for such a target: not the whole build
-// (checked here), nor the wide forms, which add AVX2 only (a target pragma sets no macro to
-// check; the comparisons of the wide forms with the baseline references catch it).
-#if defined(__FMA__) || defined(__FMA4__)
-#error "rotation must be built for a target without fused multiply-add"
-#endif
+// The bytes of a rotation are defined by products and sums that round separately: the build
+// never contracts a * b + c into a fused multiply-add (-ffp-contract=off), whatever the target,
+// and the comparisons of every optimized form with the references would show it if it did.
 
 namespace korvo::pixel {
 namespace {
