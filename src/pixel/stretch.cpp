@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "pixel/pixel_format.h"
 
 namespace korvo::pixel {
@@ -112,8 +114,56 @@ void GatherRow(const uint8_t* source, uint8_t* destination, const int32_t* map, 
   }
 }
 
+// 32-bit rows whose column map is a 2:1 reduction (every second source pixel) or a 1:2
+// enlargement (every source pixel twice), the scales games use most, four source pixels a
+// vector; any other map is gathered pixel by pixel.
+enum class RowShape { kGather, kHalve, kDouble };
+
+// The shape of the n-column map; a halving row reads the odd pixel after each pixel it keeps,
+// so it is only taken when those lie inside the sourceColumns the row may read.
+RowShape ShapeOf(const int32_t* map, int32_t n, int32_t bytes, int64_t sourceColumns) {
+  if (bytes != 4 || n < 8) return RowShape::kGather;
+  const int32_t first = map[0];
+  bool halve = int64_t{first} + 2 * int64_t{n} <= sourceColumns, twice = true;
+  for (int32_t i = 0; i < n && (halve || twice); ++i) {
+    halve = halve && map[i] == first + 2 * i;
+    twice = twice && map[i] == first + i / 2;
+  }
+  return halve ? RowShape::kHalve : twice ? RowShape::kDouble : RowShape::kGather;
+}
+
+void HalveRow32(const uint8_t* source, uint8_t* destination, int32_t count) {
+  int32_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m128 a = _mm_loadu_ps(reinterpret_cast<const float*>(source + 8 * i));
+    const __m128 b = _mm_loadu_ps(reinterpret_cast<const float*>(source + 8 * i + 16));
+    _mm_storeu_ps(reinterpret_cast<float*>(destination + 4 * i), _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+  }
+  for (; i < count; ++i) std::memcpy(destination + 4 * i, source + 8 * i, 4);
+}
+
+void DoubleRow32(const uint8_t* source, uint8_t* destination, int32_t count) {
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 2 * i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 4 * i), _mm_unpacklo_epi32(v, v));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 4 * i + 16), _mm_unpackhi_epi32(v, v));
+  }
+  for (; i < count; ++i) std::memcpy(destination + 4 * i, source + 4 * (i / 2), 4);
+}
+
 using GatherFn = void (*)(const uint8_t*, uint8_t*, const int32_t*, int32_t);
 constexpr GatherFn kGathers[4] = {GatherRow<1>, GatherRow<2>, GatherRow<3>, GatherRow<4>};
+
+// One mapped row: source addresses the row's pixel 0, map the n columns to write.
+void MappedRow(RowShape shape, const uint8_t* source, uint8_t* destination, const int32_t* map, int32_t n,
+               int32_t bytes) {
+  switch (shape) {
+    case RowShape::kHalve: return HalveRow32(source + 4 * map[0], destination, n);
+    case RowShape::kDouble: return DoubleRow32(source + 4 * map[0], destination, n);
+    case RowShape::kGather: return kGathers[bytes - 1](source, destination, map, n);
+  }
+}
 
 // The source column of each of the dw destination pixels.
 void ColumnMap(int32_t dw, int32_t sw, uint32_t step, int32_t* map) {
@@ -186,12 +236,13 @@ void StretchRect(const SurfaceDesc* dst, int32_t dx, int32_t dy, const SurfaceDe
   int32_t columns[kMapPixels];
   const bool mapped = dw <= kMapPixels;
   if (mapped) ColumnMap(dw, sw, hstep, columns);
-  const GatherFn gather = kGathers[src->bytesPerPixel - 1];
+  const RowShape shape = mapped ? ShapeOf(columns, dw, src->bytesPerPixel, sw) : RowShape::kGather;
   int32_t y = dy;
   WalkRows(
       dh, sh, vstep,
       [&](int32_t k) {
-        if (mapped) gather(src->PixelAddress(sx, sy + k), dst->PixelAddress(dx, y++), columns, dw);
+        if (mapped)
+          MappedRow(shape, src->PixelAddress(sx, sy + k), dst->PixelAddress(dx, y++), columns, dw, src->bytesPerPixel);
         else stretchRow(src->PixelAddress(sx, sy + k), dst->PixelAddress(dx, y++), dw, sw, hstep);
       },
       [&](int32_t) {
@@ -220,11 +271,12 @@ void StretchRectClipped(const SurfaceDesc* dst, int32_t dx, int32_t dy, const Su
   const bool mapped = dw <= kMapPixels;
   if (mapped) ColumnMap(dw, sw, hstep, columns);
   const int32_t* spanColumns = columns + (spanLeft - dx);
-  const GatherFn gather = kGathers[bytes - 1];
+  const RowShape shape =
+      mapped ? ShapeOf(spanColumns, static_cast<int32_t>(spanPixels), bytes, sw) : RowShape::kGather;
   auto stretch = [&](int32_t k) {
     if (mapped)
-      gather(src->PixelAddress(sx, sy + k), rowStart(y) + spanLeft * bytes, spanColumns,
-             static_cast<int32_t>(spanPixels));
+      MappedRow(shape, src->PixelAddress(sx, sy + k), rowStart(y) + spanLeft * bytes, spanColumns,
+                static_cast<int32_t>(spanPixels), bytes);
     else
       stretchRow(src->PixelAddress(sx, sy + k), rowStart(y), dw, sw, hstep, dx, dst->clipLeft, dst->clipRight);
   };

@@ -145,6 +145,31 @@ TEST(Stretch, RowsWiderThanTheMapMatchReference) {
   }
 }
 
+// Rows halved and doubled four pixels at a time: exact and odd sizes, clipped spans starting
+// on even and odd columns, and a source row that ends at a guard page (a 2:1 map over 2n-1
+// pixels must not read the pixel after the last).
+TEST(Stretch, HalvedAndDoubledRowsMatchReference) {
+  struct Case {
+    int32_t sw, dw, clipLeft;
+  };
+  const Case cases[] = {{32, 16, 0}, {34, 17, 0}, {33, 17, 0}, {31, 16, 0}, {90, 45, 5}, {90, 45, 6},
+                        {16, 32, 0}, {9, 18, 0}, {21, 42, 3}, {21, 42, 4}, {40, 80, 79}};
+  Prng rng(871);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.sw << " -> " << c.dw << " clipped from " << c.clipLeft);
+    TestSurface src(SurfaceShape{4, c.sw, 1, false, 0, true});
+    src.FillRandom(rng);
+    TestSurface actual(SurfaceShape{4, c.dw, 3}), expected(SurfaceShape{4, c.dw, 3});
+    actual.FillRandom(rng);
+    expected.CopyFrom(actual);
+    actual.desc.clipLeft = expected.desc.clipLeft = c.clipLeft;
+    if (c.clipLeft > 0) pixel::StretchRectClipped(actual.d(), 0, 0, src.d(), 0, 0, c.dw, 3, c.sw, 1);
+    else pixel::StretchRect(actual.d(), 0, 0, src.d(), 0, 0, c.dw, 3, c.sw, 1);
+    pixel::ReferenceStretchRectClipped(expected.d(), 0, 0, src.d(), 0, 0, c.dw, 3, c.sw, 1);
+    EXPECT_TRUE(SameBuffer(actual, expected));
+  }
+}
+
 TEST(Stretch, OptimizedMatchesReference) {
   for (int32_t dc = 0; dc < 5; ++dc) {
     const SeedList seeds(800 + static_cast<uint64_t>(dc), 150);
@@ -165,6 +190,7 @@ TEST(Stretch, OptimizedMatchesReference) {
       auto size = [&](int32_t from, int32_t limit) {
         if (rng.Chance(10)) return 1;
         if (rng.Chance(10)) return from;
+        if (rng.Chance(15)) return rng.Chance(50) ? std::max(1, from / 2) : from * 2;
         return rng.Range(1, std::max(1, std::min(limit, from * 4)));
       };
       const int32_t dw = size(s.width, d.width * 2), dh = size(s.height, d.height * 2);
