@@ -239,7 +239,14 @@ bool MakeAxis(int32_t n, int32_t m, Axis* a) {
   if (a->factored)
     for (int32_t j = 0; j < n; ++j) {
       const ContributionEntry& e = a->table.entries[j];
-      pixel::FactorWeights(e.weights, e.last >= e.first ? e.last - e.first + 1 : 0, &a->factored[j]);
+      const int32_t taps = e.last >= e.first ? e.last - e.first + 1 : 0;
+      // Neighbours mostly share their weights, and factoring checks every sum they allow.
+      const ContributionEntry* before = j > 0 ? &a->table.entries[j - 1] : nullptr;
+      if (before != nullptr && before->last - before->first == e.last - e.first &&
+          std::equal(e.weights, e.weights + taps, before->weights))
+        a->factored[j] = a->factored[j - 1];
+      else
+        pixel::FactorWeights(e.weights, taps, &a->factored[j]);
     }
   a->n = n;
   a->m = m;

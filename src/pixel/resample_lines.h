@@ -18,6 +18,10 @@ struct FactoredWeights {
   // Non-zero when one multiply finishes instead: with A = 2 T + bias (below 65536),
   // hi16(g A) >> 1 equals the result for every T the weights can give (checked when made).
   uint16_t bias = 0;
+  // Non-zero when the rounding multiply of SSSE3 and later finishes from T itself:
+  // (T x rounding + 16384) >> 15 equals the result for every T the weights can give (all of
+  // them below 32768; checked when made). One instruction, no seed and no shift.
+  uint16_t rounding = 0;
 };
 // False (factor 0) for more than kMaxFactorTaps taps, or weights without such a factor.
 bool FactorWeights(const int32_t* weights, int32_t taps, FactoredWeights* out);

@@ -5,6 +5,7 @@
 // so the byte saturation of the reference is the 16-bit pack's.
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cstring>
 #include <numeric>
 
@@ -36,6 +37,17 @@ bool FactorWeights(const int32_t* weights, int32_t taps, FactoredWeights* out) {
     for (uint32_t t = 0; t <= most && exact; ++t)
       exact = ((2 * g * t + bias * g) >> 17) == ((g * t + 32768u) >> 16);
     if (exact) out->bias = static_cast<uint16_t>(bias);
+  }
+  // The multipliers M with 32768 r <= T M + 16384 < 32768 (r + 1), r the result for T, form an
+  // interval for each T; what all of them share, if anything, is the rounding multiplier.
+  if (most <= 4080u) {
+    int64_t low = 1, high = 32767;
+    for (uint32_t t = 1; t <= most && low <= high; ++t) {
+      const int64_t r = (int64_t{g} * t + 32768) >> 16;
+      low = std::max<int64_t>(low, (32768 * r - 16384 + t - 1) / t);
+      high = std::min<int64_t>(high, (32768 * r + 16383) / t);
+    }
+    if (low <= high) out->rounding = static_cast<uint16_t>(low);
   }
   return true;
 }

@@ -172,9 +172,26 @@ void PairVectors(const FactoredWeights& fw, uint32_t scale, __m256i* pairs) {
   }
 }
 
-// The result bytes' 16-bit values from sums made at the scale: T, or 2 T + bias.
+// How factored sums are made and finished, as the template argument kScale of the forms
+// below: 1, T finished exactly with g; 2, 2 T + bias finished by one multiply with g;
+// kRounded, T finished by the rounding multiply, g then holding FactoredWeights::rounding.
+constexpr uint32_t kRounded = 3;
+constexpr uint32_t Times(uint32_t scale) { return scale == 2 ? 2 : 1; }
+
+// The finish of a form: kRounded where the weights have a rounding multiplier, else the
+// byte pair scale (0 when byte multiply-adds cannot form the sums).
+uint32_t FinishOf(const FactoredWeights& fw, uint32_t byteScale) {
+  return byteScale != 0 && fw.rounding != 0 ? kRounded : byteScale;
+}
+template <uint32_t kScale>
+__m256i Multiplier(const FactoredWeights& fw) {
+  return _mm256_set1_epi16(static_cast<int16_t>(kScale == kRounded ? fw.rounding : fw.factor));
+}
+
+// The result bytes' 16-bit values from sums made at the scale.
 template <uint32_t kScale>
 inline __m256i FinishScaled(__m256i sums, __m256i g) {
+  if (kScale == kRounded) return _mm256_mulhrs_epi16(sums, g);
   if (kScale == 2) return _mm256_srli_epi16(_mm256_mulhi_epu16(sums, g), 1);
   return Finish(sums, g);
 }
@@ -219,13 +236,13 @@ int32_t BytePairRunRow(const uint8_t* in, const uint8_t* transparent, uint8_t* o
   const RowRun& run = *context.run;
   const FactoredWeights& fw = run.weights;
   const int32_t taps = fw.taps;
-  const __m256i g = _mm256_set1_epi16(static_cast<int16_t>(fw.factor));
+  const __m256i g = Multiplier<kScale>(fw);
   __m256i pairs[kPairs];
   int32_t pairStart[kPairs];
   for (int q = 0; q < kPairs; ++q) {
     const int32_t t = 2 * q;
     const bool lone = t + 1 == taps;
-    const uint32_t a = lone ? 0u : fw.k[t] * kScale, b = (lone ? fw.k[t] : fw.k[t + 1]) * kScale;
+    const uint32_t a = lone ? 0u : fw.k[t] * Times(kScale), b = (lone ? fw.k[t] : fw.k[t + 1]) * Times(kScale);
     pairs[q] = _mm256_set1_epi16(static_cast<int16_t>(a | (b << 8)));
     pairStart[q] = lone ? t - 1 : t;
   }
@@ -274,25 +291,33 @@ int32_t BytePairRunRow(const uint8_t* in, const uint8_t* transparent, uint8_t* o
   return j;
 }
 
+// The byte-pair run with the finish and pair count of its weights (2 to 8 taps).
+template <bool k16>
+int32_t PairRunRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out, const ContributionTable& table,
+                   const ResampleLineContext& context) {
+  const uint32_t finish = FinishOf(context.run->weights, context.run->byteScale);
+  switch ((context.run->weights.taps + 1) / 2 * 4 + finish) {
+    case 5: return BytePairRunRow<1, 1, k16>(in, transparent, out, table, context);
+    case 6: return BytePairRunRow<1, 2, k16>(in, transparent, out, table, context);
+    case 7: return BytePairRunRow<1, kRounded, k16>(in, transparent, out, table, context);
+    case 9: return BytePairRunRow<2, 1, k16>(in, transparent, out, table, context);
+    case 10: return BytePairRunRow<2, 2, k16>(in, transparent, out, table, context);
+    case 11: return BytePairRunRow<2, kRounded, k16>(in, transparent, out, table, context);
+    case 13: return BytePairRunRow<3, 1, k16>(in, transparent, out, table, context);
+    case 14: return BytePairRunRow<3, 2, k16>(in, transparent, out, table, context);
+    case 15: return BytePairRunRow<3, kRounded, k16>(in, transparent, out, table, context);
+    case 17: return BytePairRunRow<4, 1, k16>(in, transparent, out, table, context);
+    case 18: return BytePairRunRow<4, 2, k16>(in, transparent, out, table, context);
+    default: return BytePairRunRow<4, kRounded, k16>(in, transparent, out, table, context);
+  }
+}
+
 }  // namespace
 
 int32_t WideRunRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out, const ContributionTable& table,
                    const ResampleLineContext& context) {
-  const uint32_t scale = context.run->byteScale;
-  if (scale != 0 && context.run->weights.taps >= 2) {
-    const bool two = scale == 2;
-    switch ((context.run->weights.taps + 1) / 2) {
-      case 1: return two ? BytePairRunRow<1, 2>(in, transparent, out, table, context)
-                         : BytePairRunRow<1, 1>(in, transparent, out, table, context);
-      case 2: return two ? BytePairRunRow<2, 2>(in, transparent, out, table, context)
-                         : BytePairRunRow<2, 1>(in, transparent, out, table, context);
-      case 3: return two ? BytePairRunRow<3, 2>(in, transparent, out, table, context)
-                         : BytePairRunRow<3, 1>(in, transparent, out, table, context);
-      case 4: return two ? BytePairRunRow<4, 2>(in, transparent, out, table, context)
-                         : BytePairRunRow<4, 1>(in, transparent, out, table, context);
-      default: break;
-    }
-  }
+  if (context.run->byteScale != 0 && context.run->weights.taps >= 2 && context.run->weights.taps <= 8)
+    return PairRunRow<false>(in, transparent, out, table, context);
   const RowRun& run = *context.run;
   const FactoredWeights& fw = run.weights;
   const int32_t taps = fw.taps;
@@ -334,25 +359,14 @@ bool WideRunRow16Fits(const RowRun& run) {
 
 int32_t WideRunRow16(const uint8_t* in, uint16_t* out, const ContributionTable& table,
                      const ResampleLineContext& context) {
-  uint8_t* o = reinterpret_cast<uint8_t*>(out);
-  const bool two = context.run->byteScale == 2;
-  switch ((context.run->weights.taps + 1) / 2) {
-    case 1: return two ? BytePairRunRow<1, 2, true>(in, nullptr, o, table, context)
-                       : BytePairRunRow<1, 1, true>(in, nullptr, o, table, context);
-    case 2: return two ? BytePairRunRow<2, 2, true>(in, nullptr, o, table, context)
-                       : BytePairRunRow<2, 1, true>(in, nullptr, o, table, context);
-    case 3: return two ? BytePairRunRow<3, 2, true>(in, nullptr, o, table, context)
-                       : BytePairRunRow<3, 1, true>(in, nullptr, o, table, context);
-    default: return two ? BytePairRunRow<4, 2, true>(in, nullptr, o, table, context)
-                        : BytePairRunRow<4, 1, true>(in, nullptr, o, table, context);
-  }
+  return PairRunRow<true>(in, nullptr, reinterpret_cast<uint8_t*>(out), table, context);
 }
 
 namespace {
 
-// Eight pixels from 16-bit rows: the factored sums in 16-bit lanes (T, or 2 T + bias with
-// kBias), finished and packed back to bytes in pixel order.
-template <bool kBias>
+// Eight pixels from 16-bit rows: the factored sums in 16-bit lanes (2 T + bias at kScale 2,
+// else T), finished and packed back to bytes in pixel order.
+template <uint32_t kScale>
 inline void Sums16(const uint16_t* const* rows, int32_t taps, const uint16_t* k, const __m256i* kv, __m256i g,
                    __m256i seed, int32_t x, uint8_t* out) {
   __m256i a = _mm256_setzero_si256(), b = a;
@@ -363,26 +377,25 @@ inline void Sums16(const uint16_t* const* rows, int32_t taps, const uint16_t* k,
     a = t == 0 && k[t] == 1 ? va : _mm256_add_epi16(a, k[t] == 1 ? va : _mm256_mullo_epi16(va, kv[t]));
     b = t == 0 && k[t] == 1 ? vb : _mm256_add_epi16(b, k[t] == 1 ? vb : _mm256_mullo_epi16(vb, kv[t]));
   }
-  if (kBias) {  // 2 T + bias
+  if (kScale == 2) {  // 2 T + bias
     a = _mm256_add_epi16(_mm256_add_epi16(a, a), seed);
     b = _mm256_add_epi16(_mm256_add_epi16(b, b), seed);
   }
-  const __m256i fa = kBias ? _mm256_srli_epi16(_mm256_mulhi_epu16(a, g), 1) : Finish(a, g);
-  const __m256i fb = kBias ? _mm256_srli_epi16(_mm256_mulhi_epu16(b, g), 1) : Finish(b, g);
+  const __m256i fa = FinishScaled<kScale>(a, g), fb = FinishScaled<kScale>(b, g);
   // a holds pixels (0, 1 | 2, 3), b (4, 5 | 6, 7); the pack interleaves their lanes. The
   // fourth values of the rows are 0, and so are their results (T = 0 finishes to 0).
   const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(fa, fb), 0xD8);
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * static_cast<ptrdiff_t>(x)), bytes);
 }
 
-template <int kTaps, bool kBias>
+template <int kTaps, uint32_t kScale>
 int32_t Across16(const uint16_t* const* rows, const uint16_t* k, const __m256i* kv, __m256i g, __m256i seed,
                  int32_t pixels, uint8_t* out) {
   const uint16_t* row[kTaps];
   uint16_t kk[kTaps];
   for (int t = 0; t < kTaps; ++t) row[t] = rows[t], kk[t] = k[t];
   int32_t x = 0;
-  for (; x + 8 <= pixels; x += 8) Sums16<kBias>(row, kTaps, kk, kv, g, seed, x, out);
+  for (; x + 8 <= pixels; x += 8) Sums16<kScale>(row, kTaps, kk, kv, g, seed, x, out);
   return x;
 }
 
@@ -414,28 +427,34 @@ bool WideAcross16(const uint16_t* const* rows, const int32_t* weights, int32_t t
   } else {
     if (factored == nullptr || factored->factor == 0) return false;
     const FactoredWeights& fw = *factored;
-    const __m256i g = _mm256_set1_epi16(static_cast<int16_t>(fw.factor));
-    // With the bias the sums are doubled and biased for the one-multiply finish.
-    const bool bias = fw.bias != 0;
+    // The rounding multiply where the weights have one; else with the bias the sums are
+    // doubled and biased for the one-multiply finish.
+    const uint32_t finish = fw.rounding != 0 ? kRounded : fw.bias != 0 ? 2 : 1;
+    const __m256i g = finish == kRounded ? Multiplier<kRounded>(fw) : Multiplier<1>(fw);
     uint16_t k[kMaxFactorTaps];
     __m256i kv[kMaxFactorTaps];
     for (int32_t t = 0; t < fw.taps; ++t) {
       k[t] = fw.k[t];
       kv[t] = _mm256_set1_epi16(static_cast<int16_t>(k[t]));
     }
-    const __m256i seed = bias ? _mm256_set1_epi16(static_cast<int16_t>(fw.bias)) : _mm256_setzero_si256();
-    switch (fw.taps * 2 + (bias ? 1 : 0)) {
-      case 4: x = Across16<2, false>(rows, k, kv, g, seed, pixels, out); break;
-      case 5: x = Across16<2, true>(rows, k, kv, g, seed, pixels, out); break;
-      case 6: x = Across16<3, false>(rows, k, kv, g, seed, pixels, out); break;
-      case 7: x = Across16<3, true>(rows, k, kv, g, seed, pixels, out); break;
-      case 8: x = Across16<4, false>(rows, k, kv, g, seed, pixels, out); break;
-      case 9: x = Across16<4, true>(rows, k, kv, g, seed, pixels, out); break;
+    const __m256i seed = finish == 2 ? _mm256_set1_epi16(static_cast<int16_t>(fw.bias)) : _mm256_setzero_si256();
+    switch (fw.taps * 4 + finish) {
+      case 9: x = Across16<2, 1>(rows, k, kv, g, seed, pixels, out); break;
+      case 10: x = Across16<2, 2>(rows, k, kv, g, seed, pixels, out); break;
+      case 11: x = Across16<2, kRounded>(rows, k, kv, g, seed, pixels, out); break;
+      case 13: x = Across16<3, 1>(rows, k, kv, g, seed, pixels, out); break;
+      case 14: x = Across16<3, 2>(rows, k, kv, g, seed, pixels, out); break;
+      case 15: x = Across16<3, kRounded>(rows, k, kv, g, seed, pixels, out); break;
+      case 17: x = Across16<4, 1>(rows, k, kv, g, seed, pixels, out); break;
+      case 18: x = Across16<4, 2>(rows, k, kv, g, seed, pixels, out); break;
+      case 19: x = Across16<4, kRounded>(rows, k, kv, g, seed, pixels, out); break;
       default:
-        if (bias)
-          for (; x + 8 <= pixels; x += 8) Sums16<true>(rows, fw.taps, k, kv, g, seed, x, out);
+        if (finish == kRounded)
+          for (; x + 8 <= pixels; x += 8) Sums16<kRounded>(rows, fw.taps, k, kv, g, seed, x, out);
+        else if (finish == 2)
+          for (; x + 8 <= pixels; x += 8) Sums16<2>(rows, fw.taps, k, kv, g, seed, x, out);
         else
-          for (; x + 8 <= pixels; x += 8) Sums16<false>(rows, fw.taps, k, kv, g, seed, x, out);
+          for (; x + 8 <= pixels; x += 8) Sums16<1>(rows, fw.taps, k, kv, g, seed, x, out);
     }
   }
   // The last pixels with the plain 32-bit sums.
@@ -474,9 +493,9 @@ inline void BytePairSums(const uint8_t* const* row, const __m256i* pairs, __m256
 template <int kTaps, uint32_t kScale>
 int32_t BytePairAcross(const uint8_t* const* rows, const FactoredWeights& fw, int32_t bytes, __m256i keep,
                        uint8_t* out) {
-  const __m256i g = _mm256_set1_epi16(static_cast<int16_t>(fw.factor));
+  const __m256i g = Multiplier<kScale>(fw);
   __m256i pairs[(kTaps + 1) / 2];
-  PairVectors(fw, kScale, pairs);
+  PairVectors(fw, Times(kScale), pairs);
   const __m256i seed = kScale == 2 ? _mm256_set1_epi16(static_cast<int16_t>(fw.bias)) : _mm256_setzero_si256();
   const uint8_t* row[kTaps];
   for (int t = 0; t < kTaps; ++t) row[t] = rows[t];
@@ -501,14 +520,17 @@ int32_t WideFactoredAcross(const uint8_t* const* rows, const FactoredWeights& fw
   const __m256i keep = step == 4 ? _mm256_set1_epi32(0x00FFFFFF) : _mm256_set1_epi32(-1);
   int32_t i = 0;
   // Unpacks and the pack work within 128-bit lanes, so the bytes come back in their order.
-  if (const uint32_t scale = BytePairScale(fw); scale != 0 && taps <= kMaxFactorTaps) {
-    switch (taps * 2 + (scale == 2 ? 1 : 0)) {
-      case 4: return BytePairAcross<2, 1>(rows, fw, bytes, keep, out);
-      case 5: return BytePairAcross<2, 2>(rows, fw, bytes, keep, out);
-      case 6: return BytePairAcross<3, 1>(rows, fw, bytes, keep, out);
-      case 7: return BytePairAcross<3, 2>(rows, fw, bytes, keep, out);
-      case 8: return BytePairAcross<4, 1>(rows, fw, bytes, keep, out);
-      case 9: return BytePairAcross<4, 2>(rows, fw, bytes, keep, out);
+  if (const uint32_t finish = FinishOf(fw, BytePairScale(fw)); finish != 0 && taps <= kMaxFactorTaps) {
+    switch (taps * 4 + finish) {
+      case 9: return BytePairAcross<2, 1>(rows, fw, bytes, keep, out);
+      case 10: return BytePairAcross<2, 2>(rows, fw, bytes, keep, out);
+      case 11: return BytePairAcross<2, kRounded>(rows, fw, bytes, keep, out);
+      case 13: return BytePairAcross<3, 1>(rows, fw, bytes, keep, out);
+      case 14: return BytePairAcross<3, 2>(rows, fw, bytes, keep, out);
+      case 15: return BytePairAcross<3, kRounded>(rows, fw, bytes, keep, out);
+      case 17: return BytePairAcross<4, 1>(rows, fw, bytes, keep, out);
+      case 18: return BytePairAcross<4, 2>(rows, fw, bytes, keep, out);
+      case 19: return BytePairAcross<4, kRounded>(rows, fw, bytes, keep, out);
       default: break;
     }
   }

@@ -318,6 +318,15 @@ TEST_P(ResamplePaths, FactoredVerticalSumsMatchReference) {
     pixel::FactoredWeights factored;
     ASSERT_TRUE(pixel::FactorWeights(weights.data(), static_cast<int32_t>(weights.size()), &factored));
     const int32_t taps = static_cast<int32_t>(weights.size());
+    // A rounding multiplier must give the result of every sum the weights allow; halving's
+    // weights have one (the halving lines depend on it for their speed).
+    if (weights[0] == 13107) EXPECT_NE(0, factored.rounding);
+    if (factored.rounding != 0) {
+      uint32_t most = 0;
+      for (int32_t t = 0; t < taps; ++t) most += factored.k[t] * 255u;
+      for (uint32_t v = 0; v <= most; ++v)
+        ASSERT_EQ((v * factored.rounding + 16384) >> 15, (factored.factor * v + 32768) >> 16) << v;
+    }
     for (int32_t step : {3, 4}) {
       const int32_t pixels = rng.Range(1, 90);
       SCOPED_TRACE(::testing::Message() << taps << " taps, " << pixels << " pixels of " << step << " bytes");
