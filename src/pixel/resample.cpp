@@ -420,11 +420,15 @@ int32_t ResampleBothWide16(cSurfaceImplementation* src, int32_t sx, int32_t sy,
   // A power of two at least maxTaps rows, so that a row's slot is a mask of its number.
   const int32_t ring = static_cast<int32_t>(std::bit_ceil(static_cast<uint32_t>(down.maxTaps)));
   const size_t rowValues = static_cast<size_t>(dw) * 4;
-  auto rows = Allocate<uint16_t>(static_cast<size_t>(ring) * rowValues);
+  // Rows start on cache lines (their stride is a multiple of 32 values), so that no
+  // whole-register store or load of them is split between two lines.
+  const size_t rowStride = (rowValues + 31) & ~size_t{31};
+  auto space = Allocate<uint16_t>(static_cast<size_t>(ring) * rowStride + 32);
   auto held = Allocate<int32_t>(static_cast<size_t>(ring));
   auto rowPointers = Allocate<const uint16_t*>(static_cast<size_t>(ring));
   Line24 scratch;
-  if (!rows || !held || !rowPointers || !scratch.Make(dw, 4)) return 0;
+  if (!space || !held || !rowPointers || !scratch.Make(dw, 4)) return 0;
+  uint16_t* const rows = reinterpret_cast<uint16_t*>((reinterpret_cast<uintptr_t>(space.get()) + 63) & ~uintptr_t{63});
   for (int32_t i = 0; i < ring; ++i) held[i] = -1;
   const pixel::RowRun& run = acrossAxis.plan.run;
   uint8_t* bytes = scratch.data();
@@ -457,7 +461,7 @@ int32_t ResampleBothWide16(cSurfaceImplementation* src, int32_t sx, int32_t sy,
     const int32_t taps = e.last >= e.first ? e.last - e.first + 1 : 0;
     for (int32_t t = 0; t < taps; ++t) {
       const int32_t k = e.first + t, slot = k & (ring - 1);
-      uint16_t* row = rows.get() + static_cast<size_t>(slot) * rowValues;
+      uint16_t* row = rows + static_cast<size_t>(slot) * rowStride;
       if (held[slot] != k) {
         const uint8_t* in = src->PixelAddress(sx, sy + k);
         edge(in, row, 0, run.from);
