@@ -203,16 +203,26 @@ inline __m256i FinishScaled(__m256i sums, __m256i g) {
 // A lone last tap t pairs with tap t - 1 at weight 0, so no pixel past the entries is read.
 // Eight entries starting at pixel f at a time; kPairs of them.
 // k16 stores the results as 16-bit channel values instead of bytes (see WideRunRow16).
-template <int kPairs, uint32_t kScale, bool k16 = false>
+// kUnitLone: the last pair is a lone tap of weight 1 (halving's outer taps at scale 1), whose
+// products are its bytes: the shuffle alone widens them, without a multiply-add.
+template <int kPairs, uint32_t kScale, bool k16 = false, bool kUnitLone = false>
 inline void BytePairBlock(const uint8_t* in, int32_t f, const int32_t* pairStart, const __m256i* pairs, __m256i g,
                           __m256i seed, uint8_t* out) {
   const __m256i order = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, -1, -1, 8, 12, 9, 13, 10, 14, -1, -1,  //
                                          0, 4, 1, 5, 2, 6, -1, -1, 8, 12, 9, 13, 10, 14, -1, -1);
+  // The second pixel of each pair, its bytes widened to 16 bits.
+  const __m256i second = _mm256_setr_epi8(4, -1, 5, -1, 6, -1, -1, -1, 12, -1, 13, -1, 14, -1, -1, -1,  //
+                                          4, -1, 5, -1, 6, -1, -1, -1, 12, -1, 13, -1, 14, -1, -1, -1);
   __m256i lo = seed, hi = seed;
   for (int q = 0; q < kPairs; ++q) {
     const uint8_t* p = in + 4 * static_cast<ptrdiff_t>(f + pairStart[q]);
     const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    if (kUnitLone && q == kPairs - 1) {
+      lo = _mm256_add_epi16(lo, _mm256_shuffle_epi8(a, second));
+      hi = _mm256_add_epi16(hi, _mm256_shuffle_epi8(b, second));
+      continue;
+    }
     lo = _mm256_add_epi16(lo, _mm256_maddubs_epi16(_mm256_shuffle_epi8(a, order), pairs[q]));
     hi = _mm256_add_epi16(hi, _mm256_maddubs_epi16(_mm256_shuffle_epi8(b, order), pairs[q]));
   }
@@ -229,7 +239,7 @@ inline void BytePairBlock(const uint8_t* in, int32_t f, const int32_t* pairStart
 }
 
 // k16: 16-bit output, 8 bytes an entry, and never aware (the caller's promise).
-template <int kPairs, uint32_t kScale, bool k16 = false>
+template <int kPairs, uint32_t kScale, bool k16 = false, bool kUnitLone = false>
 int32_t BytePairRunRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out, const ContributionTable& table,
                        const ResampleLineContext& context) {
   constexpr ptrdiff_t kOut = k16 ? 8 : 4;
@@ -259,7 +269,7 @@ int32_t BytePairRunRow(const uint8_t* in, const uint8_t* transparent, uint8_t* o
       SimdResampleRange(in, transparent, out + 4 * static_cast<ptrdiff_t>(j), table, j, j + 8, context);
       return;
     }
-    BytePairBlock<kPairs, kScale, k16>(in, f, pairStart, pairs, g, seed, out + kOut * j);
+    BytePairBlock<kPairs, kScale, k16, kUnitLone>(in, f, pairStart, pairs, g, seed, out + kOut * j);
   };
   auto fits = [&](int32_t j) { return first + 2 * (j - run.from) + reach < context.inPixels; };
   int32_t j = run.from;
@@ -269,13 +279,13 @@ int32_t BytePairRunRow(const uint8_t* in, const uint8_t* transparent, uint8_t* o
     uint8_t* o = out + kOut * j;
     int32_t f = first;
     for (; j + 32 <= run.to && f + 48 + reach < context.inPixels; j += 32, f += 64, p += 256, o += 32 * kOut) {
-      BytePairBlock<kPairs, kScale, k16>(p, 0, pairStart, pairs, g, seed, o);
-      BytePairBlock<kPairs, kScale, k16>(p + 64, 0, pairStart, pairs, g, seed, o + 8 * kOut);
-      BytePairBlock<kPairs, kScale, k16>(p + 128, 0, pairStart, pairs, g, seed, o + 16 * kOut);
-      BytePairBlock<kPairs, kScale, k16>(p + 192, 0, pairStart, pairs, g, seed, o + 24 * kOut);
+      BytePairBlock<kPairs, kScale, k16, kUnitLone>(p, 0, pairStart, pairs, g, seed, o);
+      BytePairBlock<kPairs, kScale, k16, kUnitLone>(p + 64, 0, pairStart, pairs, g, seed, o + 8 * kOut);
+      BytePairBlock<kPairs, kScale, k16, kUnitLone>(p + 128, 0, pairStart, pairs, g, seed, o + 16 * kOut);
+      BytePairBlock<kPairs, kScale, k16, kUnitLone>(p + 192, 0, pairStart, pairs, g, seed, o + 24 * kOut);
     }
     for (; j + 8 <= run.to && f + reach < context.inPixels; j += 8, f += 16, p += 64, o += 8 * kOut)
-      BytePairBlock<kPairs, kScale, k16>(p, 0, pairStart, pairs, g, seed, o);
+      BytePairBlock<kPairs, kScale, k16, kUnitLone>(p, 0, pairStart, pairs, g, seed, o);
   }
   for (; j + 8 <= run.to && fits(j); j += 8) block(j);
   // The entries left over: one more block that ends with the run, overlapping the last one
@@ -295,8 +305,17 @@ int32_t BytePairRunRow(const uint8_t* in, const uint8_t* transparent, uint8_t* o
 template <bool k16>
 int32_t PairRunRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out, const ContributionTable& table,
                    const ResampleLineContext& context) {
-  const uint32_t finish = FinishOf(context.run->weights, context.run->byteScale);
-  switch ((context.run->weights.taps + 1) / 2 * 4 + finish) {
+  const FactoredWeights& fw = context.run->weights;
+  const uint32_t finish = FinishOf(fw, context.run->byteScale);
+  if (finish == kRounded && (fw.taps & 1) != 0 && fw.k[fw.taps - 1] == 1) {
+    switch (fw.taps) {
+      case 3: return BytePairRunRow<2, kRounded, k16, true>(in, transparent, out, table, context);
+      case 5: return BytePairRunRow<3, kRounded, k16, true>(in, transparent, out, table, context);
+      case 7: return BytePairRunRow<4, kRounded, k16, true>(in, transparent, out, table, context);
+      default: break;
+    }
+  }
+  switch ((fw.taps + 1) / 2 * 4 + finish) {
     case 5: return BytePairRunRow<1, 1, k16>(in, transparent, out, table, context);
     case 6: return BytePairRunRow<1, 2, k16>(in, transparent, out, table, context);
     case 7: return BytePairRunRow<1, kRounded, k16>(in, transparent, out, table, context);
