@@ -14,7 +14,6 @@ namespace {
 template <class D>
 using IO = typename D::IO;
 
-
 template <class D>
 void RefFillBlock(const SurfaceDesc* d, int32_t x, int32_t y, int32_t pitch, int32_t width, int32_t height,
                   uint32_t colour) {

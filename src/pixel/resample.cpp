@@ -93,35 +93,38 @@ ResampleLineContext Context(bool aware, RGBColour transparent) {
   return c;
 }
 
-// Converts count source pixels of row y from column x into the line, and in aware mode marks
-// the transparent ones: by the alpha plane when there is one, else by the colour's bytes.
-void ReadRow(cSurfaceImplementation* src, int32_t x, int32_t y, int32_t count, Line24& line, uint8_t* transparent,
-             const ResampleLineContext& context) {
-  src->kernels->ConvertRows(&line.desc, 0, 0, count * line.desc.bytesPerPixel, src, x, y, count, 1);
+// Marks which of count pixels, step bytes apart, have the transparent colour's three bytes.
+void MarkByColour(const uint8_t* p, int32_t step, int32_t count, uint8_t* transparent,
+                  const ResampleLineContext& context) {
+  for (int32_t i = 0; i < count; ++i, p += step)
+    transparent[i] = p[0] == context.clear[0] && p[1] == context.clear[1] && p[2] == context.clear[2];
+}
+
+// In aware mode, marks which of count source pixels of row y from column x are transparent:
+// by the alpha plane when there is one, else by the colour's bytes in `pixels` (the row as the
+// pass reads it, step bytes a pixel).
+void MarkRow(cSurfaceImplementation* src, int32_t x, int32_t y, int32_t count, const uint8_t* pixels, int32_t step,
+             uint8_t* transparent, const ResampleLineContext& context) {
   if (!context.aware) return;
   if (src->alphaFirstRow != nullptr) {
     const uint8_t* cover = src->AlphaAddress(x, y);
     for (int32_t i = 0; i < count; ++i) transparent[i] = cover[i] == 0;
     return;
   }
-  const uint8_t* p = line.data();
-  const int32_t step = line.desc.bytesPerPixel;
-  for (int32_t i = 0; i < count; ++i, p += step)
-    transparent[i] = p[0] == context.clear[0] && p[1] == context.clear[1] && p[2] == context.clear[2];
+  MarkByColour(pixels, step, count, transparent, context);
+}
+
+// Converts count source pixels of row y from column x into the line and marks them.
+void ReadRow(cSurfaceImplementation* src, int32_t x, int32_t y, int32_t count, Line24& line, uint8_t* transparent,
+             const ResampleLineContext& context) {
+  src->kernels->ConvertRows(&line.desc, 0, 0, count * line.desc.bytesPerPixel, src, x, y, count, 1);
+  MarkRow(src, x, y, count, line.data(), line.desc.bytesPerPixel, transparent, context);
 }
 
 // 32-bit rows are read where they are, four bytes a pixel; only the transparency is marked.
 void MarkRow32(cSurfaceImplementation* src, int32_t x, int32_t y, int32_t count, uint8_t* transparent,
                const ResampleLineContext& context) {
-  if (!context.aware) return;
-  if (src->alphaFirstRow != nullptr) {
-    const uint8_t* cover = src->AlphaAddress(x, y);
-    for (int32_t i = 0; i < count; ++i) transparent[i] = cover[i] == 0;
-    return;
-  }
-  const uint8_t* p = src->PixelAddress(x, y);
-  for (int32_t i = 0; i < count; ++i, p += 4)
-    transparent[i] = p[0] == context.clear[0] && p[1] == context.clear[1] && p[2] == context.clear[2];
+  MarkRow(src, x, y, count, src->PixelAddress(x, y), 4, transparent, context);
 }
 
 void WriteRow(cSurfaceImplementation* dst, int32_t y, int32_t count, const Line24& line) {
@@ -239,14 +242,11 @@ bool MakeAxis(int32_t n, int32_t m, Axis* a) {
   if (a->factored)
     for (int32_t j = 0; j < n; ++j) {
       const ContributionEntry& e = a->table.entries[j];
-      const int32_t taps = e.last >= e.first ? e.last - e.first + 1 : 0;
       // Neighbours mostly share their weights, and factoring checks every sum they allow.
-      const ContributionEntry* before = j > 0 ? &a->table.entries[j - 1] : nullptr;
-      if (before != nullptr && before->last - before->first == e.last - e.first &&
-          std::equal(e.weights, e.weights + taps, before->weights))
+      if (j > 0 && pixel::SameWeights(e, a->table.entries[j - 1]))
         a->factored[j] = a->factored[j - 1];
       else
-        pixel::FactorWeights(e.weights, taps, &a->factored[j]);
+        pixel::FactorWeights(e.weights, e.last >= e.first ? e.last - e.first + 1 : 0, &a->factored[j]);
     }
   a->n = n;
   a->m = m;
@@ -346,43 +346,25 @@ int32_t ResampleColumns(cSurfaceImplementation* src, int32_t sx, int32_t sy, int
   if (axis == nullptr) return 0;
   const ContributionTable& table = axis->table;
   // The columns are computed a whole destination row at a time: each destination row needs at
-  // most maxTaps consecutive source rows, kept converted in a ring.
+  // most maxTaps consecutive source rows, kept converted in a ring. Between 32-bit surfaces
+  // the source rows are read where they are and the results stored in place instead.
+  const bool inPlace = src->depthClass == DC_32 && dst->depthClass == DC_32 && !g_reference;
   const int32_t ring = table.maxTaps;
-  auto lines = Allocate<Line24>(static_cast<size_t>(ring));
+  auto lines = Allocate<Line24>(inPlace ? 0 : static_cast<size_t>(ring));
   auto clear = Allocate<uint8_t>(static_cast<size_t>(ring) * columns);
   auto held = Allocate<int32_t>(static_cast<size_t>(ring));
   auto rowPointers = Allocate<const uint8_t*>(static_cast<size_t>(ring));
   auto clearPointers = Allocate<const uint8_t*>(static_cast<size_t>(ring));
   Line24 out;
-  if (!lines || !clear || !held || !rowPointers || !clearPointers || !out.Make(columns)) return 0;
+  if (!lines || !clear || !held || !rowPointers || !clearPointers || (!inPlace && !out.Make(columns))) return 0;
   for (int32_t i = 0; i < ring; ++i) {
-    if (!lines[i].Make(columns)) return 0;
+    if (!inPlace && !lines[i].Make(columns)) return 0;
     held[i] = -1;
   }
   ResampleLineContext context = Context(transparency != 0, transparent);
   context.wide = g_wide;
+  if (inPlace) context.outBytes = 4;
   const pixel::ResampleAcrossFn across = AcrossRoutine();
-  if (src->depthClass == DC_32 && dst->depthClass == DC_32 && !g_reference) {
-    // 32-bit to 32-bit: source rows are read where they are and results stored in place.
-    context.outBytes = 4;
-    for (int32_t j = 0; j < dh; ++j) {
-      const ContributionEntry& e = table.entries[j];
-      const int32_t taps = e.last >= e.first ? e.last - e.first + 1 : 0;
-      for (int32_t t = 0; t < taps; ++t) {
-        const int32_t k = e.first + t, slot = k % ring;
-        uint8_t* slotClear = clear.get() + static_cast<size_t>(slot) * columns;
-        if (held[slot] != k) {
-          MarkRow32(src, sx, sy + k, columns, slotClear, context);
-          held[slot] = k;
-        }
-        rowPointers[t] = src->PixelAddress(sx, sy + k);
-        clearPointers[t] = slotClear;
-      }
-      context.factored = axis->factored ? &axis->factored[j] : nullptr;
-      across(rowPointers.get(), clearPointers.get(), e.weights, taps, columns, dst->PixelAddress(0, j), context);
-    }
-    return 1;
-  }
   for (int32_t j = 0; j < dh; ++j) {
     const ContributionEntry& e = table.entries[j];
     const int32_t taps = e.last >= e.first ? e.last - e.first + 1 : 0;
@@ -390,15 +372,17 @@ int32_t ResampleColumns(cSurfaceImplementation* src, int32_t sx, int32_t sy, int
       const int32_t k = e.first + t, slot = k % ring;
       uint8_t* slotClear = clear.get() + static_cast<size_t>(slot) * columns;
       if (held[slot] != k) {
-        ReadRow(src, sx, sy + k, columns, lines[slot], slotClear, context);
+        if (inPlace) MarkRow32(src, sx, sy + k, columns, slotClear, context);
+        else ReadRow(src, sx, sy + k, columns, lines[slot], slotClear, context);
         held[slot] = k;
       }
-      rowPointers[t] = lines[slot].data();
+      rowPointers[t] = inPlace ? src->PixelAddress(sx, sy + k) : lines[slot].data();
       clearPointers[t] = slotClear;
     }
     context.factored = axis->factored ? &axis->factored[j] : nullptr;
-    across(rowPointers.get(), clearPointers.get(), e.weights, taps, columns, out.data(), context);
-    WriteRow(dst, j, columns, out);
+    across(rowPointers.get(), clearPointers.get(), e.weights, taps, columns,
+           inPlace ? dst->PixelAddress(0, j) : out.data(), context);
+    if (!inPlace) WriteRow(dst, j, columns, out);
   }
   return 1;
 }
@@ -562,11 +546,7 @@ int32_t ResampleBothFused(cSurfaceImplementation* src, int32_t sx, int32_t sy, i
           line(in.data(), sourceClear.get(), row, across, rowContext);
           pixel::KeepChannelBits(row, dw, kept);
         }
-        if (downContext.aware) {
-          const uint8_t* p = row;
-          for (int32_t i = 0; i < dw; ++i, p += 4)
-            clear[i] = p[0] == downContext.clear[0] && p[1] == downContext.clear[1] && p[2] == downContext.clear[2];
-        }
+        if (downContext.aware) MarkByColour(row, 4, dw, clear, downContext);
         held[slot] = k;
       }
       rowPointers[t] = row;

@@ -26,6 +26,9 @@ struct FactoredWeights {
 // False (factor 0) for more than kMaxFactorTaps taps, or weights without such a factor.
 bool FactorWeights(const int32_t* weights, int32_t taps, FactoredWeights* out);
 
+// Whether two entries have the same number of taps and the same weights.
+bool SameWeights(const ContributionEntry& a, const ContributionEntry& b);
+
 // A run of horizontal entries [from, to) with the same factored weights whose first source
 // pixel advances by two per entry (integer halving and its neighbours): computed from the
 // even-indexed pixels of shifted whole vectors, with the weights held once per row.

@@ -55,14 +55,14 @@ void PackWeightPairs(const ContributionTable& table, uint32_t* pairs, int32_t pa
   }
 }
 
-namespace {
-
 bool SameWeights(const ContributionEntry& a, const ContributionEntry& b) {
   if (a.last - a.first != b.last - b.first) return false;
   for (int32_t t = 0; t <= a.last - a.first; ++t)
     if (a.weights[t] != b.weights[t]) return false;
   return true;
 }
+
+namespace {
 
 // The longest run of entries with equal factored weights whose first pixel advances by two,
 // when it is long enough to pay for itself.
@@ -252,26 +252,8 @@ void SimdResampleRow(const uint8_t* in, const uint8_t* transparent, uint8_t* out
       if (outStep == 4) out[3] = 0;
       continue;
     }
-    if (context.aware) {
-      bool any = false;
-      for (int32_t k = e.first; k <= e.last && !any; ++k) any = transparent[k] != 0;
-      if (any) {
-        // Pixels next to transparent ones take the reference's arithmetic.
-        uint32_t sum[3] = {32768, 32768, 32768}, clearTotal = 0, opaqueTotal = 0;
-        for (int32_t k = e.first; k <= e.last; ++k) {
-          const uint32_t w = static_cast<uint32_t>(e.weights[k - e.first]);
-          if (transparent[k]) {
-            clearTotal += w;
-            continue;
-          }
-          opaqueTotal += w;
-          for (int c = 0; c < 3; ++c) sum[c] += w * in[step * k + c];
-        }
-        FinishResampledPixel(out, sum, true, clearTotal, opaqueTotal, context);
-        if (outStep == 4) out[3] = 0;
-        continue;
-      }
-    }
+    // Pixels next to transparent ones take the reference's arithmetic.
+    if (context.aware && AwarePixel(in, transparent, out, e, context)) continue;
     // Two taps per step: lanes (p_k, p_k+1) interleaved per channel against (w_k, w_k+1).
     __m128i hi = _mm_setzero_si128(), lo = _mm_setzero_si128();
     const int32_t taps = e.last - e.first + 1;

@@ -290,5 +290,31 @@ void LanesSmoothT(const SurfaceDesc* dst, const SurfaceDesc* src, Rotation r, RG
   });
 }
 
+// The lane forms of policy P by depth: nearest at every depth, bilinear at 24 and 32 bits.
+// False, drawing nothing, for what they do not take.
+template <class P>
+bool LanesRotateNearest(const SurfaceDesc* dst, const SurfaceDesc* src, Rotation r, RGBColour background) {
+  if (!LanesFit(src)) return false;
+  switch (src->depthClass) {
+    case 0: LanesNearestT<P, Depth8>(dst, src, r, background); return true;
+    case 1: LanesNearestT<P, Depth15>(dst, src, r, background); return true;
+    case 2: LanesNearestT<P, Depth16>(dst, src, r, background); return true;
+    case 3: LanesNearestT<P, Depth24>(dst, src, r, background); return true;
+    case 4: LanesNearestT<P, Depth32>(dst, src, r, background); return true;
+    default: return false;
+  }
+}
+
+template <class P>
+bool LanesRotateSmooth(const SurfaceDesc* dst, const SurfaceDesc* src, Rotation r, RGBColour background,
+                       bool keepOut) {
+  if (!LanesFit(src)) return false;
+  switch (src->depthClass) {
+    case 3: LanesSmoothT<P, Depth24>(dst, src, r, background, keepOut); return true;
+    case 4: LanesSmoothT<P, Depth32>(dst, src, r, background, keepOut); return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 }  // namespace korvo::pixel

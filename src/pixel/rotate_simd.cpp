@@ -83,25 +83,12 @@ struct LanesSse2 {
 }  // namespace
 
 bool BaselineRotateNearest(const SurfaceDesc* dst, const SurfaceDesc* src, Rotation r, RGBColour background) {
-  if (!LanesFit(src)) return false;
-  switch (src->depthClass) {
-    case 0: LanesNearestT<LanesSse2, Depth8>(dst, src, r, background); return true;
-    case 1: LanesNearestT<LanesSse2, Depth15>(dst, src, r, background); return true;
-    case 2: LanesNearestT<LanesSse2, Depth16>(dst, src, r, background); return true;
-    case 3: LanesNearestT<LanesSse2, Depth24>(dst, src, r, background); return true;
-    case 4: LanesNearestT<LanesSse2, Depth32>(dst, src, r, background); return true;
-    default: return false;
-  }
+  return LanesRotateNearest<LanesSse2>(dst, src, r, background);
 }
 
 bool BaselineRotateSmooth(const SurfaceDesc* dst, const SurfaceDesc* src, Rotation r, RGBColour background,
                           bool keepOut) {
-  if (!LanesFit(src)) return false;
-  switch (src->depthClass) {
-    case 3: LanesSmoothT<LanesSse2, Depth24>(dst, src, r, background, keepOut); return true;
-    case 4: LanesSmoothT<LanesSse2, Depth32>(dst, src, r, background, keepOut); return true;
-    default: return false;
-  }
+  return LanesRotateSmooth<LanesSse2>(dst, src, r, background, keepOut);
 }
 
 }  // namespace korvo::pixel

@@ -97,25 +97,12 @@ struct LanesAvx2 {
 }  // namespace
 
 bool WideRotateNearest(const SurfaceDesc* dst, const SurfaceDesc* src, Rotation r, RGBColour background) {
-  if (!LanesFit(src)) return false;
-  switch (src->depthClass) {
-    case 0: LanesNearestT<LanesAvx2, Depth8>(dst, src, r, background); return true;
-    case 1: LanesNearestT<LanesAvx2, Depth15>(dst, src, r, background); return true;
-    case 2: LanesNearestT<LanesAvx2, Depth16>(dst, src, r, background); return true;
-    case 3: LanesNearestT<LanesAvx2, Depth24>(dst, src, r, background); return true;
-    case 4: LanesNearestT<LanesAvx2, Depth32>(dst, src, r, background); return true;
-    default: return false;
-  }
+  return LanesRotateNearest<LanesAvx2>(dst, src, r, background);
 }
 
 bool WideRotateSmooth(const SurfaceDesc* dst, const SurfaceDesc* src, Rotation r, RGBColour background,
                       bool keepOut) {
-  if (!LanesFit(src)) return false;
-  switch (src->depthClass) {
-    case 3: LanesSmoothT<LanesAvx2, Depth24>(dst, src, r, background, keepOut); return true;
-    case 4: LanesSmoothT<LanesAvx2, Depth32>(dst, src, r, background, keepOut); return true;
-    default: return false;
-  }
+  return LanesRotateSmooth<LanesAvx2>(dst, src, r, background, keepOut);
 }
 
 }  // namespace korvo::pixel

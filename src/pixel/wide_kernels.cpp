@@ -23,7 +23,6 @@ KORVO_WIDE_BEGIN
 namespace korvo::pixel {
 namespace {
 
-
 // 32 -> 15/16, eight pixels per register.
 template <class T>
 void WideRow32To16(uint8_t* out, const uint8_t* in, size_t n, ConvertContext& c) {

@@ -320,7 +320,9 @@ TEST_P(ResamplePaths, FactoredVerticalSumsMatchReference) {
     const int32_t taps = static_cast<int32_t>(weights.size());
     // A rounding multiplier must give the result of every sum the weights allow; halving's
     // weights have one (the halving lines depend on it for their speed).
-    if (weights[0] == 13107) EXPECT_NE(0, factored.rounding);
+    if (weights[0] == 13107) {
+      EXPECT_NE(0, factored.rounding);
+    }
     if (factored.rounding != 0) {
       uint32_t most = 0;
       for (int32_t t = 0; t < taps; ++t) most += factored.k[t] * 255u;
